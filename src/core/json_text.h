@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace vantorix {
+
+// One-line form of every API reply: ", " between items, ": " after keys, ASCII only
+// (non-ASCII as \u escapes, surrogate pairs beyond the basic plane).
+std::string to_reply_text(const Json& value);
+
+// File form: two-space indentation, one item per line, ASCII only, no final line break.
+// `newline` is the platform's text line ending.
+std::string to_file_text(const Json& value, std::string_view newline = "\n");
+
+// Parses JSON text; throws std::runtime_error with a readable message on invalid text or on
+// nesting deeper than `max_depth` (deep documents would exhaust a request thread's stack).
+Json parse_json(std::string_view text, int max_depth = 64);
+
+}  // namespace vantorix

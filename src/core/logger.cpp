@@ -1,0 +1,74 @@
+#include "core/logger.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/exe_path.h"
+#include "core/timestamps.h"
+
+namespace vantorix {
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kFileNewline = "\r\n";
+#else
+constexpr std::string_view kFileNewline = "\n";
+#endif
+
+std::string with_file_newlines(const std::string& entry) {
+  if (kFileNewline == "\n") return entry + "\n";
+  std::string out;
+  for (char c : entry) {
+    if (c == '\n') {
+      out += kFileNewline;
+    } else {
+      out += c;
+    }
+  }
+  out += kFileNewline;
+  return out;
+}
+
+}  // namespace
+
+SafeLogger::SafeLogger(std::optional<std::filesystem::path> log_file)
+    : log_file_(std::move(log_file)) {}
+
+void SafeLogger::log(std::string_view message) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::string entry = "[" + log_time_now() + "] ";
+  entry.append(message);
+  try {
+    std::string line = entry + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  } catch (...) {
+  }
+  if (!log_file_) return;
+  try {
+    std::FILE* f = std::fopen(log_file_->c_str(), "ab");
+    if (f == nullptr) return;
+    std::string text = with_file_newlines(entry);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  } catch (...) {
+  }
+}
+
+SafeLogger& logger() {
+  static SafeLogger* instance = [] {
+    std::optional<std::filesystem::path> file;
+    if (auto dir = executable_dir()) file = *dir / "vantorix_agent.log";
+    return new SafeLogger(std::move(file));
+  }();
+  return *instance;
+}
+
+void log(std::string_view message) {
+  try {
+    logger().log(message);
+  } catch (...) {
+  }
+}
+
+}  // namespace vantorix

@@ -1,0 +1,77 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace vantorix {
+
+// A hash of clipboard data; only compared for equality.
+using Fingerprint = std::array<unsigned char, 16>;
+
+struct StateSnapshot {
+  Json session_token;  // any JSON value; null when none
+  std::optional<std::string> session_secret;
+  std::optional<std::string> locked_tab_id;
+  bool exam_active = false;
+  std::int64_t screenshot_count = 0;
+  std::int64_t markdown_paste_count = 0;
+  std::optional<Fingerprint> last_clipboard_hash;
+  std::optional<Fingerprint> last_text_hash;
+  std::vector<Json> violations;
+  bool server_running = true;
+};
+
+struct StopResult {
+  std::int64_t screenshot_count = 0;
+  std::int64_t markdown_paste_count = 0;
+  std::vector<Json> violations;
+};
+
+// The one live exam session. Every read-modify-write is one locked operation; the lock is never
+// held while logging or calling out.
+class State {
+ public:
+  void start_exam(Json session_token, std::string session_secret,
+                  std::optional<std::string> origin = std::nullopt,
+                  std::optional<std::string> tab_id = std::nullopt);
+  void reset_session();
+  // `extra` is an object whose members follow `type` and `timestamp`, in their order.
+  Json add_violation(const std::string& violation_type, const Json& extra = Json::object());
+  std::int64_t record_screenshot();
+  std::int64_t record_markdown_paste(const Json& patterns);
+  bool update_clipboard_hash(const Fingerprint& fingerprint);
+  bool update_text_hash(const Fingerprint& fingerprint);
+  StopResult stop_exam();
+  StateSnapshot snapshot() const;
+  bool exam_active() const;
+
+  bool server_running() const { return server_running_.load(); }
+  void clear_server_running() { server_running_.store(false); }
+
+ private:
+  void reset_locked();
+  Json make_violation_locked(const std::string& type, const Json& extra);
+
+  mutable std::mutex lock_;
+  Json session_token_ = nullptr;
+  std::optional<std::string> session_secret_;
+  std::optional<std::string> locked_tab_id_;
+  bool exam_active_ = false;
+  std::int64_t screenshot_count_ = 0;
+  std::int64_t markdown_paste_count_ = 0;
+  std::optional<Fingerprint> last_clipboard_hash_;
+  std::optional<Fingerprint> last_text_hash_;
+  std::vector<Json> violations_;
+  std::atomic<bool> server_running_{true};
+};
+
+// The shared instance, made on first use and never destroyed.
+State& state();
+
+}  // namespace vantorix

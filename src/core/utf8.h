@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vantorix {
+
+// Decodes bytes as UTF-8, replacing every undecodable sequence with U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Number of code points in valid UTF-8 text.
+std::size_t code_point_count(std::string_view text);
+
+// The first `n` code points of valid UTF-8 text (all of it when shorter).
+std::string first_code_points(std::string_view text, std::size_t n);
+
+// Identifiers in log lines and replies: the first `n` code points, then "..." in every case.
+std::string shorten(std::string_view text, std::size_t n);
+
+// Unicode simple lower-case mapping of valid UTF-8 text.
+std::string to_lower(std::string_view text);
+
+}  // namespace vantorix

@@ -1,0 +1,29 @@
+#include "platforms/platform_backend.h"
+
+#include <atomic>
+
+#include "core/logger.h"
+
+namespace vantorix {
+
+PlatformBackend* make_platform_backend();  // defined by this build's back-end
+
+namespace {
+std::atomic<PlatformBackend*> g_override{nullptr};
+}
+
+bool PlatformBackend::ensure_protocol_registered(const std::string& protocol) {
+  if (is_protocol_registered(protocol)) return true;
+  log("  Registering " + protocol + ":// protocol handler...");
+  return register_protocol(protocol);
+}
+
+PlatformBackend& get_platform() {
+  if (PlatformBackend* p = g_override.load()) return *p;
+  static PlatformBackend* instance = make_platform_backend();
+  return *instance;
+}
+
+void set_platform_for_testing(PlatformBackend* backend) { g_override.store(backend); }
+
+}  // namespace vantorix
