@@ -4,3 +4,13 @@
 namespace vantorix {
 void update_tray_status(bool) {}
 }  // namespace vantorix
+
+// Start-up never reaches these in a build without the tray: the facade reports it unavailable.
+#include <stdexcept>
+
+#include "tray/tray_icon.h"
+
+namespace vantorix {
+TrayIcon* setup_tray(State&) { throw std::runtime_error("tray not built"); }
+void stop_tray(TrayIcon*) {}
+}  // namespace vantorix

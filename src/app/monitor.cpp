@@ -1,0 +1,40 @@
+#include "app/monitor.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/error_text.h"
+#include "core/logger.h"
+#include "core/state.h"
+#include "monitoring/scanner.h"
+
+namespace vantorix {
+
+void background_monitor() {
+  while (state().server_running()) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    try {
+      if (state().exam_active()) {
+        Json result = full_scan();
+        if (!result["clean"].get<bool>() || result["screenshot_detected"].get<bool>() ||
+            !result["markdown_paste"].is_null()) {
+          print_scan(result);
+        }
+      }
+    } catch (...) {
+      log("  Warning: Monitor error: " + error_text(std::current_exception()));
+    }
+  }
+}
+
+void start_background_monitor() {
+  std::thread monitor([] {
+    pthread_setname_np(pthread_self(), "BackgroundMonit");  // 15 characters at most
+    background_monitor();
+  });
+  monitor.detach();
+}
+
+}  // namespace vantorix

@@ -1,0 +1,170 @@
+#include "server/http_request.h"
+
+#include <boost/asio/error.hpp>
+#include <stdexcept>
+
+namespace vantorix {
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i) words.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+HeadOutcome error(int status, std::string message) {
+  HeadOutcome o;
+  o.kind = HeadOutcome::Kind::error;
+  o.status = status;
+  o.message = std::move(message);
+  return o;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> RequestHead::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (iequals(k, name)) return v;
+  }
+  return std::nullopt;
+}
+
+HeadOutcome parse_request_head(std::string_view text) {
+  std::size_t eol = text.find('\n');
+  std::string_view request_line = text.substr(0, eol);
+  while (!request_line.empty() && (request_line.back() == '\r' || request_line.back() == '\n')) {
+    request_line.remove_suffix(1);
+  }
+  auto words = split_words(request_line);
+  if (words.empty()) return {};  // blank request line: close quietly
+  if (words.size() != 3) return error(400, "Bad request syntax");
+  std::string_view version = words[2];
+  if (version.substr(0, 5) != "HTTP/") return error(400, "Bad request version");
+  std::string_view numbers = version.substr(5);
+  std::size_t dot = numbers.find('.');
+  if (dot == std::string_view::npos || !all_digits(numbers.substr(0, dot)) ||
+      !all_digits(numbers.substr(dot + 1)) || dot > 9 || numbers.size() - dot - 1 > 9) {
+    return error(400, "Bad request version");
+  }
+  int major = std::stoi(std::string(numbers.substr(0, dot)));
+  int minor = std::stoi(std::string(numbers.substr(dot + 1)));
+  if (major >= 2) return error(505, "Invalid HTTP version");
+  if (major < 1) return error(400, "Bad request version");
+
+  HeadOutcome out;
+  out.kind = HeadOutcome::Kind::request;
+  out.head.method = std::string(words[0]);
+  out.head.target = std::string(words[1]);
+  out.head.version_minor = minor;
+
+  std::string_view rest = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
+  while (!rest.empty()) {
+    std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) continue;  // not a header: ignored
+    if (out.head.headers.size() >= kMaxHeaders) return error(431, "Too many headers");
+    out.head.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                  std::string(trim(line.substr(colon + 1))));
+  }
+
+  // HTTP/1.1 keeps the connection unless asked to close; HTTP/1.0 only when asked to keep it.
+  auto conn = out.head.header("Connection");
+  bool keep = minor >= 1;
+  if (conn) {
+    if (iequals(trim(*conn), "close")) keep = false;
+    if (iequals(trim(*conn), "keep-alive") && minor >= 1) keep = true;
+  }
+  out.head.close_connection = !keep;
+  return out;
+}
+
+HeadOutcome read_request_head(TimedSocket& sock, std::string& buffer) {
+  std::size_t scanned = 0;
+  std::size_t line_start = 0;
+  std::size_t lines = 0;
+  char chunk[8192];
+  for (;;) {
+    // Look for the blank line that ends the head, checking line lengths on the way.
+    while (scanned < buffer.size()) {
+      if (buffer[scanned] == '\n') {
+        std::size_t len = scanned - line_start;
+        bool blank = len == 0 || (len == 1 && buffer[line_start] == '\r');
+        if (lines == 0 && blank) return {};  // empty request line: close quietly
+        if (blank) {
+          HeadOutcome out = parse_request_head(std::string_view(buffer).substr(0, line_start));
+          buffer.erase(0, scanned + 1);
+          return out;
+        }
+        ++lines;
+        if (lines > kMaxHeaders + 1) return error(431, "Too many headers");
+        line_start = scanned + 1;
+      }
+      ++scanned;
+    }
+    if (buffer.size() - line_start > kMaxLineLength) {
+      return error(lines == 0 ? 414 : 431, lines == 0 ? "Request-URI Too Long" : "Line too long");
+    }
+    boost::system::error_code ec;
+    std::size_t n = sock.read_raw(chunk, sizeof chunk, ec);
+    if (ec || n == 0) return {};  // peer closed or went quiet: no reply
+    buffer.append(chunk, n);
+  }
+}
+
+std::string read_body(TimedSocket& sock, std::string& buffer, std::size_t length) {
+  std::string body;
+  std::size_t from_buffer = std::min(length, buffer.size());
+  body.assign(buffer, 0, from_buffer);
+  buffer.erase(0, from_buffer);
+  char chunk[16384];
+  while (body.size() < length) {
+    boost::system::error_code ec;
+    std::size_t want = std::min(sizeof chunk, length - body.size());
+    std::size_t n = sock.read_raw(chunk, want, ec);
+    if (ec == boost::asio::error::timed_out) throw std::runtime_error("timed out");
+    if (ec == boost::asio::error::eof || (!ec && n == 0)) {
+      throw std::runtime_error("connection closed before the whole body arrived");
+    }
+    if (ec) throw std::runtime_error(ec.message());
+    body.append(chunk, n);
+  }
+  return body;
+}
+
+}  // namespace vantorix
