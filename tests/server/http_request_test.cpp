@@ -1,0 +1,54 @@
+#include "server/http_request.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorix {
+namespace {
+
+TEST(ParseRequestHead, RequestLinesAndHeaders) {
+  HeadOutcome ok = parse_request_head(
+      "GET /exam/a%20b?x=1 HTTP/1.1\r\nOrigin: http://localhost:5174\r\nx-tab-id:  t1 \r\n"
+      "X-Tab-Id: second\r\nConnection: keep-alive\r\n");
+  ASSERT_EQ(ok.kind, HeadOutcome::Kind::request);
+  EXPECT_EQ(ok.head.method, "GET");
+  EXPECT_EQ(ok.head.target, "/exam/a%20b?x=1");
+  EXPECT_EQ(ok.head.header("ORIGIN"), "http://localhost:5174");
+  EXPECT_EQ(ok.head.header("X-Tab-Id"), "t1") << "the first occurrence counts";
+  EXPECT_FALSE(ok.head.header("X-Agent-Secret").has_value());
+  EXPECT_FALSE(ok.head.close_connection);
+
+  struct Case {
+    const char* text;
+    HeadOutcome::Kind kind;
+    int status;
+    bool close;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\n", HeadOutcome::Kind::request, 0, false},
+      {"GET / HTTP/1.1\r\nConnection: close\r\n", HeadOutcome::Kind::request, 0, true},
+      {"GET / HTTP/1.0\r\n", HeadOutcome::Kind::request, 0, true},
+      {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n", HeadOutcome::Kind::request, 0, true},
+      {"GET /\r\n", HeadOutcome::Kind::error, 400, true},
+      {"GET / HTTP/1.1 extra\r\n", HeadOutcome::Kind::error, 400, true},
+      {"GET / FTP/1.1\r\n", HeadOutcome::Kind::error, 400, true},
+      {"GET / HTTP/x.y\r\n", HeadOutcome::Kind::error, 400, true},
+      {"GET / HTTP/2.0\r\n", HeadOutcome::Kind::error, 505, true},
+      {"   \r\n", HeadOutcome::Kind::closed, 0, true},
+  };
+  for (const auto& c : cases) {
+    HeadOutcome o = parse_request_head(c.text);
+    EXPECT_EQ(o.kind, c.kind) << c.text;
+    EXPECT_EQ(o.status, c.status) << c.text;
+    if (o.kind == HeadOutcome::Kind::request) {
+      EXPECT_EQ(o.head.close_connection, c.close) << c.text;
+    }
+  }
+}
+
+TEST(ParseRequestHead, TooManyHeaders) {
+  std::string text = "GET / HTTP/1.1\r\n";
+  for (int i = 0; i < 101; ++i) text += "H" + std::to_string(i) + ": v\r\n";
+  EXPECT_EQ(parse_request_head(text).status, 431);
+}
+
+}  // namespace
+}  // namespace vantorix
