@@ -152,6 +152,8 @@ void agent_main(int argc, char** argv) {
   if (tray != nullptr) {
     try {
       stop_tray(tray);
+      // main returns only after the tray thread has left its loop.
+      join_tray(tray, std::chrono::seconds(5));
     } catch (...) {
     }
   }

@@ -15,6 +15,11 @@ bool ensure_protocol_registered(const std::string& protocol = "vantorix");
 // {registered, current_exe, platform}
 Json get_registration_info(const std::string& protocol = "vantorix");
 
+// Names the executable that registration points the scheme at, in place of the running one.
+// The registration tool names the agent installed beside it, so the scheme never launches the
+// tool itself.
+void set_agent_executable(const std::string& path);
+
 }  // namespace vantorix::protocol_handler
 
 namespace vantorix::protocol_handler {

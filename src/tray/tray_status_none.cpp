@@ -13,4 +13,5 @@ void update_tray_status(bool) {}
 namespace vantorix {
 TrayIcon* setup_tray(State&) { throw std::runtime_error("tray not built"); }
 void stop_tray(TrayIcon*) {}
+bool join_tray(TrayIcon*, std::chrono::milliseconds) { return true; }
 }  // namespace vantorix
