@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct RunResult {
     failed,     // could not be started for another reason, or its output was too large
   };
   Status status = Status::failed;
-  int exit_code = -1;
+  int exit_code = -1;  // the exit status, or minus the signal number that ended the program
   std::string output;  // raw standard output bytes
   std::string error;   // text of the failure, for log lines
 
@@ -23,8 +24,13 @@ struct RunResult {
 
 // Runs `argv[0]` (searched on PATH) with the arguments, never through a shell. Standard output
 // is captured (at most `max_output` bytes), standard error discarded, standard input empty. The
-// program is killed when it runs past `timeout`.
+// program runs in a process group of its own; the group is killed when the program runs past
+// `timeout` or writes more than `max_output` bytes. Safe to call from many threads at once.
 RunResult run_program(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                       std::size_t max_output = 64u << 20);
+
+// The command as one readable line for error texts: arguments joined by spaces, an empty
+// argument shown as ''.
+std::string command_text(const std::vector<std::string>& argv);
 
 }  // namespace vantorix

@@ -1,0 +1,126 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "platforms/linux/proc_name.h"
+#include "platforms/process_list.h"
+#include "support/child_process.h"
+#include "support/fake_programs.h"
+#include "support/temp_dir.h"
+
+namespace vantorix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::TempDir;
+
+struct NameCase {
+  const char* what;
+  const char* short_name;
+  std::optional<std::string> argv0;
+  std::optional<std::string> exe;
+  const char* expected;
+};
+
+const NameCase kNameCases[] = {
+    {"cut name completed from argv[0]", "telegram-deskto", "telegram-desktop", std::nullopt,
+     "telegram-desktop"},
+    {"cut name completed from the executable", "whatsapp-for-li", std::nullopt,
+     "whatsapp-for-linux", "whatsapp-for-linux"},
+    {"argv[0] that does not continue it is passed over", "simplescreenrec", "ssr",
+     "simplescreenrecorder", "simplescreenrecorder"},
+    {"argv[0] wins over the executable", "telegram-deskto", "telegram-desktop-beta",
+     "telegram-desktop", "telegram-desktop-beta"},
+    {"shorter names were never cut", "obs", "obs-studio-longer-name", "obs-studio", "obs"},
+    {"a candidate of the same length adds nothing", "abcdefghijklmno", "abcdefghijklmno",
+     std::nullopt, "abcdefghijklmno"},
+    {"no candidate keeps the short name", "kworker/u8:1-ev", std::nullopt, std::nullopt,
+     "kworker/u8:1-ev"},
+    {"candidates that do not start with it", "telegram-deskto", "python3", "python3.11",
+     "telegram-deskto"},
+};
+
+TEST(FullProcessName, Table) {
+  for (const auto& c : kNameCases) {
+    EXPECT_EQ(full_process_name(c.short_name, c.argv0, c.exe), c.expected) << c.what;
+  }
+}
+
+TEST(BaseName, TakesTheLastComponent) {
+  EXPECT_EQ(base_name("/usr/bin/telegram-desktop"), "telegram-desktop");
+  EXPECT_EQ(base_name("firefox"), "firefox");
+  EXPECT_EQ(base_name("/opt/app/"), "");
+}
+
+// The names the listing gives for every running process, by pid.
+std::map<std::int64_t, std::string> listed_names() {
+  std::map<std::int64_t, std::string> names;
+  system_processes().for_each([&](const ProcessInfo& p) {
+    if (p.name) names[p.pid] = *p.name;
+  });
+  return names;
+}
+
+class RunningProgramNames : public ::testing::TestWithParam<std::string> {
+ protected:
+  // A copy of `sleep` under `name`, started with `argv0` as its argv[0].
+  ChildProcess start_as(const std::string& name, const std::string& argv0) {
+    fs::path program = dir_.path() / name;
+    fs::copy_file(*testing_support::find_on_path("sleep"), program);
+    fs::permissions(program, fs::perms::owner_all);
+    return ChildProcess(program, {argv0.empty() ? program.string() : argv0, "300"});
+  }
+  TempDir dir_;
+};
+
+TEST_P(RunningProgramNames, AreGivenInFull) {
+  ChildProcess child = start_as(GetParam(), "");
+  EXPECT_EQ(process_name_of(child.pid()), GetParam());
+  EXPECT_EQ(listed_names()[child.pid()], GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(LongAndShort, RunningProgramNames,
+                         ::testing::Values("telegram-desktop", "whatsapp-for-linux",
+                                           "simplescreenrecorder", "abcdefghijklmno", "zoom"));
+
+TEST_F(RunningProgramNames, UseTheExecutableWhenArgv0DiffersOrItWasDeleted) {
+  ChildProcess renamed = start_as("simplescreenrecorder", "ssr");
+  EXPECT_EQ(process_name_of(renamed.pid()), "simplescreenrecorder");
+  ChildProcess deleted = start_as("whatsapp-for-linux", "wa");
+  fs::remove(dir_.path() / "whatsapp-for-linux");
+  EXPECT_EQ(process_name_of(deleted.pid()), "whatsapp-for-linux");
+}
+
+TEST(ProcessList, ListsInAscendingPidOrderIncludingThisProcess) {
+  std::vector<std::int64_t> pids;
+  system_processes().for_each([&](const ProcessInfo& p) {
+    EXPECT_TRUE(p.name.has_value());
+    pids.push_back(p.pid);
+  });
+  ASSERT_FALSE(pids.empty());
+  EXPECT_TRUE(std::adjacent_find(pids.begin(), pids.end(), std::greater_equal<>()) == pids.end());
+  EXPECT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
+}
+
+TEST(ProcessList, ProcessesThatAreGoneHaveNoName) {
+  std::int64_t pid_max = 4194304;
+  std::ifstream("/proc/sys/kernel/pid_max") >> pid_max;
+  EXPECT_EQ(process_name_of(pid_max + 1), std::nullopt);
+  EXPECT_EQ(process_name_of(0), std::nullopt);
+  EXPECT_EQ(process_name_of(-3), std::nullopt);
+
+  pid_t ended;
+  {
+    ChildProcess child(*testing_support::find_on_path("true"), {"true"});
+    ended = child.pid();
+  }
+  EXPECT_EQ(process_name_of(ended), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantorix
