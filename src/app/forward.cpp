@@ -64,8 +64,7 @@ bool notify_existing_instance(const std::string& url, int port) {
     throw std::runtime_error("HTTP Error " + std::to_string(status) + ": " +
                              std::string(http::obsolete_reason(static_cast<http::status>(status))));
   } catch (...) {
-    log("  Warning: Failed to notify existing instance: " +
-        error_text(std::current_exception()));
+    log("  Warning: Failed to notify existing instance: " + error_text(std::current_exception()));
     return false;
   }
 }

@@ -1,65 +1,55 @@
 #include "core/utf8.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cwctype>
-#include <locale.h>
 
 namespace vantorix {
 namespace {
 
+// What a lead byte announces: the sequence length and the allowed range of the second byte
+// (narrowed to exclude overlong forms, surrogates and code points above U+10FFFF).
+struct Lead {
+  std::size_t len;  // 0 for a byte that cannot start a sequence
+  unsigned char lo, hi;
+};
+
+Lead lead_of(unsigned char c) {
+  if (c < 0x80) return {1, 0x80, 0xBF};
+  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
+  if (c == 0xE0) return {3, 0xA0, 0xBF};
+  if (c == 0xED) return {3, 0x80, 0x9F};
+  if (c >= 0xE1 && c <= 0xEF) return {3, 0x80, 0xBF};
+  if (c == 0xF0) return {4, 0x90, 0xBF};
+  if (c == 0xF4) return {4, 0x80, 0x8F};
+  if (c >= 0xF1 && c <= 0xF3) return {4, 0x80, 0xBF};
+  return {0, 0, 0};
+}
+
+bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
 std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
+  Lead lead = lead_of(b(i));
+  if (lead.len <= 1) return lead.len;
+  if (i + lead.len > s.size() || b(i + 1) < lead.lo || b(i + 1) > lead.hi) return 0;
+  for (std::size_t k = 2; k < lead.len; ++k) {
+    if (!continuation(b(i + k))) return 0;
   }
-  if (i + len > s.size()) {
-    return 0;
-  }
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  }
-  return len;
+  return lead.len;
 }
 
-// Maximal invalid prefix per WHATWG/Python: how many bytes one U+FFFD replaces.
+// How many bytes of an invalid sequence one U+FFFD replaces: its longest valid prefix, at least
+// one byte (the usual "maximal subpart" rule).
 std::size_t invalid_run_length(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
+  Lead lead = lead_of(b(i));
+  if (lead.len <= 1) return 1;
   std::size_t k = 1;
-  if (i + k < s.size() && b(i + k) >= lo && b(i + k) <= hi) {
+  if (i + k < s.size() && b(i + k) >= lead.lo && b(i + k) <= lead.hi) {
     ++k;
-    while (k < len && i + k < s.size() && b(i + k) >= 0x80 && b(i + k) <= 0xBF) ++k;
+    while (k < lead.len && i + k < s.size() && continuation(b(i + k))) ++k;
   }
   return k;
 }
@@ -79,6 +69,8 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t len) {
   }
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -96,6 +88,8 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 locale_t utf8_locale() {
   static locale_t loc = [] {

@@ -8,6 +8,9 @@ namespace vantorix {
 // Decodes bytes as UTF-8, replacing every undecodable sequence with U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t cp);
+
 // Number of code points in valid UTF-8 text.
 std::size_t code_point_count(std::string_view text);
 

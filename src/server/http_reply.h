@@ -13,7 +13,8 @@ std::string cors_header_lines(const std::optional<std::string>& origin);
 
 // A complete JSON reply: status line, Content-Type, Content-Length, Connection: close, the CORS
 // set, then the one-line JSON body.
-std::string json_reply_bytes(const Json& data, int status, const std::optional<std::string>& origin);
+std::string json_reply_bytes(const Json& data, int status,
+                             const std::optional<std::string>& origin);
 
 // The preflight answer: 200 with the CORS set, or 403 with none; no body, connection kept.
 std::string preflight_reply_bytes(bool origin_ok, const std::optional<std::string>& origin);

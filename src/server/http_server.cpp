@@ -49,9 +49,7 @@ void* connection_main(void* arg) {
   return nullptr;
 }
 
-[[noreturn]] void throw_os_error(int err) {
-  throw OsError(err);
-}
+[[noreturn]] void throw_os_error(int err) { throw OsError(err); }
 
 }  // namespace
 
@@ -168,9 +166,9 @@ void StableServer::serve_forever_safe() {
     } catch (...) {
       if (shutdown_.load()) break;
       auto err = std::current_exception();
-      count_error("  ❌ Server error (" + std::to_string(consecutive_errors_ + 1) +
-                      "): " + error_text(err),
-                  trace_text(err));
+      count_error(
+          "  ❌ Server error (" + std::to_string(consecutive_errors_ + 1) + "): " + error_text(err),
+          trace_text(err));
     }
     if (consecutive_errors_ >= _MAX_CONSECUTIVE_ERRORS) {
       log("  ❌ Too many consecutive errors — server stopping");

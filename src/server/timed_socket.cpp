@@ -13,9 +13,7 @@
 namespace vantorix {
 namespace {
 
-boost::system::error_code errno_code(int err) {
-  return {err, boost::system::system_category()};
-}
+boost::system::error_code errno_code(int err) { return {err, boost::system::system_category()}; }
 
 }  // namespace
 

@@ -55,9 +55,9 @@ void TrayIcon::start() {
     }
     auto startup = std::make_shared<Startup>();
     startup_ = startup;
-    thread_.emplace([this, startup, dir = provide_runtime_dir()]() mutable {
-      thread_main(startup, std::move(dir));
-    });
+    runtime_dir_ = provide_runtime_dir();
+    thread_.emplace(
+        [this, startup, dir = runtime_dir_]() mutable { thread_main(startup, std::move(dir)); });
     // Waits only for QApplication to come up; the loop itself never holds this thread.
     if (!startup->wait_facility()) {
       thread_->join();

@@ -60,6 +60,8 @@ class TrayIcon {
   // Used by start() and join() only, on the thread that owns the tray.
   std::optional<std::thread> thread_;
   std::shared_ptr<Startup> startup_;
+  // The private runtime folder made for Qt when the session had none; Quit removes it too.
+  std::optional<std::filesystem::path> runtime_dir_;
 };
 
 // Creates the one tray for `state_ref`, starts it and returns it. Never returns null; whether

@@ -3,8 +3,10 @@
 #include <QMenu>
 #include <QObject>
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/error_text.h"
 #include "core/logger.h"
@@ -56,6 +58,11 @@ void TrayIcon::show_status() {
 void TrayIcon::quit_app() {
   log("  🔴 Quit requested from tray");
   stop();
+  // The process ends at once, before the tray thread could tidy up after its loop.
+  if (runtime_dir_) {
+    std::error_code ec;
+    std::filesystem::remove_all(*runtime_dir_, ec);
+  }
   exit_process(0);
 }
 

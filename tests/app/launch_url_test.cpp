@@ -26,10 +26,10 @@ TEST(ParseProtocolUrl, Table) {
       {"vantorix:", "", "{}"},
       {"https://start?session_token=abc", std::nullopt, "{}"},
       {"vantorix-x://start", std::nullopt, "{}"},
-      {"vantorix://start?session_token=a&session_token=b&x=&y&z=1",
-       "start", R"({"session_token": ["a", "b"], "z": "1"})"},
-      {"vantorix://start?session_token=a+b%20c%C3%A9%zz%FF#frag",
-       "start", R"({"session_token": "a b c\u00e9%zz\ufffd"})"},
+      {"vantorix://start?session_token=a&session_token=b&x=&y&z=1", "start",
+       R"({"session_token": ["a", "b"], "z": "1"})"},
+      {"vantorix://start?session_token=a+b%20c%C3%A9%zz%FF#frag", "start",
+       R"({"session_token": "a b c\u00e9%zz\ufffd"})"},
       {"vantorix://start?=v&k=%3D", "start", R"({"": "v", "k": "="})"},
       {"vantorix://[start?session_token=a", std::nullopt, "{}"},  // unclosed "[": parse error
   };
@@ -80,8 +80,8 @@ TEST(HandleProtocolLaunch, StartsAnUnlockedSessionWithoutLoggingTheSecret) {
 
 TEST(NotifyExistingInstance, SendsNothingWithoutASessionToken) {
   // Nothing listens on port 1; a send attempt would log the failure warning.
-  for (const char* url : {"vantorix://start?token=abc", "vantorix://start", "vantorix://stop?session_token=a",
-                          "https://start?session_token=a"}) {
+  for (const char* url : {"vantorix://start?token=abc", "vantorix://start",
+                          "vantorix://stop?session_token=a", "https://start?session_token=a"}) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(notify_existing_instance(url, 1));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << url;

@@ -60,8 +60,9 @@ TEST(ParseJson, RefusesInvalidAndTooDeepText) {
 
 TEST(Utf8, LossyDecodingAndCodePointCounts) {
   EXPECT_EQ(decode_utf8_lossy("ok\xff!"), "ok\xEF\xBF\xBD!");
-  EXPECT_EQ(decode_utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");          // truncated sequence: one
-  EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+  EXPECT_EQ(decode_utf8_lossy("\xE2\x82"), "\xEF\xBF\xBD");  // truncated sequence: one
+  EXPECT_EQ(decode_utf8_lossy("\xED\xA0\x80"),
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_EQ(decode_utf8_lossy("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(code_point_count("h\xC3\xA9\xF0\x9F\x98\x80"), 3u);
   EXPECT_EQ(first_code_points("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");

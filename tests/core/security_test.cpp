@@ -34,7 +34,8 @@ TEST(RateLimiter, ManyDistinctTargetsStayBounded) {
   RateLimiter r;
   // Keys whose windows are empty are forgotten; they behave exactly as unseen keys.
   for (int i = 0; i < 5000; ++i) ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, i));
-  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, 1e6));
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, 1e6));
 }
 
 TEST(RateLimits, TableAndDefault) {

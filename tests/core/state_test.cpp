@@ -50,8 +50,9 @@ TEST(State, StopReturnsEverythingOnceAndKeepsTheRunningFlag) {
   EXPECT_EQ(r.markdown_paste_count, 1);
   ASSERT_EQ(r.violations.size(), 13u);
   // A markdown violation serialises as type, timestamp, patterns.
-  EXPECT_EQ(to_reply_text(r.violations.back()).rfind("{\"type\": \"markdown_paste\", \"timestamp\": ", 0),
-            0u);
+  EXPECT_EQ(
+      to_reply_text(r.violations.back()).rfind("{\"type\": \"markdown_paste\", \"timestamp\": ", 0),
+      0u);
   EXPECT_NE(to_reply_text(r.violations.back()).find("\"patterns\": [\"bold\", \"bold\"]}"),
             std::string::npos);
 

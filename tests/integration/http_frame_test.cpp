@@ -25,10 +25,14 @@ std::vector<std::string> header_names(const RawReply& r) {
   return names;
 }
 
-const std::vector<std::string> kJsonHeaders = {
-    "Content-Type", "Content-Length", "Connection", "Access-Control-Allow-Origin",
-    "Access-Control-Allow-Methods", "Access-Control-Allow-Headers", "Access-Control-Max-Age",
-    "Access-Control-Allow-Credentials"};
+const std::vector<std::string> kJsonHeaders = {"Content-Type",
+                                               "Content-Length",
+                                               "Connection",
+                                               "Access-Control-Allow-Origin",
+                                               "Access-Control-Allow-Methods",
+                                               "Access-Control-Allow-Headers",
+                                               "Access-Control-Max-Age",
+                                               "Access-Control-Allow-Credentials"};
 
 TEST_F(HttpFrame, HealthReplyBytes) {
   RawReply r = http_request(kPort, "GET", "/health", {"Origin: http://evil.example"});
@@ -49,8 +53,9 @@ TEST_F(HttpFrame, HealthReplyBytes) {
 
 TEST_F(HttpFrame, PreflightKeepsTheConnectionOpen) {
   RawConnection conn(kPort);
-  conn.send("OPTIONS /start HTTP/1.1\r\nHost: x\r\nOrigin: http://localhost:5174\r\n"
-            "Access-Control-Request-Method: POST\r\n\r\n");
+  conn.send(
+      "OPTIONS /start HTTP/1.1\r\nHost: x\r\nOrigin: http://localhost:5174\r\n"
+      "Access-Control-Request-Method: POST\r\n\r\n");
   RawReply pre = conn.read_reply();
   EXPECT_EQ(pre.status_line, "HTTP/1.1 200 OK");
   EXPECT_EQ(pre.header("Access-Control-Allow-Origin"), "http://localhost:5174");

@@ -41,8 +41,8 @@ TEST(LaunchUrl, FirstAgentStartsTheSessionAndASecondForwardsItsToken) {
   for (int i = 0; i < 5; ++i) http_request(kPort, "POST", "/start", {}, "{}");
   pid_t third = box.start({"vantorix://start?session_token=s3"}, "third.txt");
   EXPECT_EQ(box.wait_exit(third, 20s), 0);
-  EXPECT_NE(box.console("third.txt").find(
-                "  Warning: Failed to notify existing instance: HTTP Error 403: Forbidden"),
+  EXPECT_NE(box.console("third.txt")
+                .find("  Warning: Failed to notify existing instance: HTTP Error 403: Forbidden"),
             std::string::npos)
       << box.console("third.txt");
 

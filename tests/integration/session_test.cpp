@@ -36,10 +36,10 @@ TEST_F(Session, StartStatusDetailedStop) {
   RawReply started = start(R"({"exam_id": "exam-1", "session_token": "tok-1", "tab_id": "tab-A"})");
   ASSERT_EQ(started.status, 200) << started.body;
   Json s = started.json();
-  EXPECT_EQ(keys(s), (std::vector<std::string>{"started", "session_token", "secret", "locked_tab_id",
-                                               "clean", "blocked_apps", "ai_tabs", "ai_extensions",
-                                               "exam_id", "session_count", "is_first_session",
-                                               "device_id", "identity_violations"}));
+  EXPECT_EQ(keys(s), (std::vector<std::string>{
+                         "started", "session_token", "secret", "locked_tab_id", "clean",
+                         "blocked_apps", "ai_tabs", "ai_extensions", "exam_id", "session_count",
+                         "is_first_session", "device_id", "identity_violations"}));
   EXPECT_EQ(s["session_token"], "tok-1");
   EXPECT_EQ(s["locked_tab_id"], "tab-A");
   EXPECT_EQ(s["session_count"], 1);
@@ -55,49 +55,57 @@ TEST_F(Session, StartStatusDetailedStop) {
   RawReply status = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-A"});
   ASSERT_EQ(status.status, 200);
   Json st = status.json();
-  EXPECT_EQ(keys(st), (std::vector<std::string>{"running", "version", "clean", "exam_active",
-                                                "session_token", "blocked_apps", "ai_tabs",
-                                                "ai_extensions", "screenshot_count",
-                                                "markdown_paste_count"}));
+  EXPECT_EQ(keys(st),
+            (std::vector<std::string>{"running", "version", "clean", "exam_active", "session_token",
+                                      "blocked_apps", "ai_tabs", "ai_extensions",
+                                      "screenshot_count", "markdown_paste_count"}));
   EXPECT_EQ(st["exam_active"], true);
   EXPECT_EQ(st["version"], "2.1");
 
   RawReply other_tab = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-B"});
   EXPECT_EQ(other_tab.status, 409);
-  EXPECT_EQ(other_tab.body, R"({"error": "instance_locked", "message": "Exam locked to another tab"})");
+  EXPECT_EQ(other_tab.body,
+            R"({"error": "instance_locked", "message": "Exam locked to another tab"})");
 
   RawReply wrong = http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: nope"});
   EXPECT_EQ(wrong.status, 403);
   EXPECT_EQ(wrong.json()["error"], "Invalid session secret");
-  RawReply detailed = http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret});
+  RawReply detailed =
+      http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret});
   ASSERT_EQ(detailed.status, 200);
   EXPECT_EQ(keys(detailed.json()),
-            (std::vector<std::string>{"timestamp", "clean", "blocked_apps", "ai_tabs", "ai_extensions",
-                                      "screenshot_detected", "screenshot_count", "markdown_paste",
-                                      "markdown_paste_count", "violations"}));
+            (std::vector<std::string>{"timestamp", "clean", "blocked_apps", "ai_tabs",
+                                      "ai_extensions", "screenshot_detected", "screenshot_count",
+                                      "markdown_paste", "markdown_paste_count", "violations"}));
 
   RawReply stopped = stop(secret);
   ASSERT_EQ(stopped.status, 200);
-  EXPECT_EQ(stopped.body,
-            R"({"stopped": true, "screenshot_count": 0, "markdown_paste_count": 0, "violations": []})");
+  EXPECT_EQ(
+      stopped.body,
+      R"({"stopped": true, "screenshot_count": 0, "markdown_paste_count": 0, "violations": []})");
   RawReply after = http_request(kPort, "GET", "/status", {kOrigin});
   EXPECT_EQ(after.json()["exam_active"], false);
   EXPECT_TRUE(after.json()["session_token"].is_null());
-  EXPECT_EQ(http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret}).json()["error"],
+  EXPECT_EQ(http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret})
+                .json()["error"],
             "No active exam session");
   EXPECT_EQ(stop(secret).json()["error"], "No active exam session");
 }
 
 TEST_F(Session, TabLockAndReplacement) {
-  std::string secret_a = start(R"({"session_token": "t", "tab_id": "tab-AAAAAAAAAAAA"})").json()["secret"];
+  std::string secret_a =
+      start(R"({"session_token": "t", "tab_id": "tab-AAAAAAAAAAAA"})").json()["secret"];
   // Another tab is refused: the locked tab's first 8 characters, then "...".
   RawReply refused = start(R"({"session_token": "u"})", {"X-Tab-Id: tab-B"});
   EXPECT_EQ(refused.status, 409);
-  EXPECT_EQ(refused.body,
-            R"({"error": "instance_locked", "message": "Exam is already active in another tab. Only one instance allowed.", "locked_tab_id": "tab-AAAA..."})");
-  EXPECT_TRUE(box().wait_for_console("  🚫 REJECTED: Tab tab-B... — exam locked to tab-AAAAAAAAAAAA...", 2s));
+  EXPECT_EQ(
+      refused.body,
+      R"({"error": "instance_locked", "message": "Exam is already active in another tab. Only one instance allowed.", "locked_tab_id": "tab-AAAA..."})");
+  EXPECT_TRUE(box().wait_for_console(
+      "  🚫 REJECTED: Tab tab-B... — exam locked to tab-AAAAAAAAAAAA...", 2s));
   // The body's tab id wins over the header; the locked tab itself may restart.
-  RawReply same = start(R"({"session_token": "v", "tab_id": "tab-AAAAAAAAAAAA"})", {"X-Tab-Id: tab-B"});
+  RawReply same =
+      start(R"({"session_token": "v", "tab_id": "tab-AAAAAAAAAAAA"})", {"X-Tab-Id: tab-B"});
   ASSERT_EQ(same.status, 200);
   EXPECT_NE(same.json()["secret"], secret_a);
   EXPECT_EQ(stop(secret_a).json()["error"], "Invalid session secret");
@@ -107,7 +115,8 @@ TEST_F(Session, TabLockAndReplacement) {
   EXPECT_EQ(untabbed.json()["session_token"], 42);
   EXPECT_TRUE(untabbed.json()["locked_tab_id"].is_null());
   EXPECT_EQ(untabbed.json().size(), 8u) << "no identity members without an exam id";
-  EXPECT_TRUE(box().wait_for_console("  ⚠️ No exam_id provided - identity tracking disabled", 2s));
+  EXPECT_TRUE(
+      box().wait_for_console("  ⚠️ No exam_id provided - identity tracking disabled", 2s));
   // Five starts use the allowance (the refused one counted too); the sixth is refused.
   RawReply fifth = start(R"({})");
   ASSERT_EQ(fifth.status, 200);
@@ -127,9 +136,9 @@ TEST_F(Session, IdentityAcrossStartsAndLookup) {
   RawReply first = start(R"({"exam_id": "exam-2", "session_token": "s1", "tab_id": 7})");
   ASSERT_EQ(first.status, 200);
   EXPECT_TRUE(first.json()["locked_tab_id"].is_null());
-  RawReply second = http_request(
-      kPort, "POST", "/start", {kOrigin, "User-Agent: Mozilla/5.0 Chrome/120.0 Safari/537.36"},
-      R"({"exam_id": "exam-2", "session_token": "s2"})");
+  RawReply second = http_request(kPort, "POST", "/start",
+                                 {kOrigin, "User-Agent: Mozilla/5.0 Chrome/120.0 Safari/537.36"},
+                                 R"({"exam_id": "exam-2", "session_token": "s2"})");
   Json s = second.json();
   EXPECT_EQ(s["session_count"], 2);
   EXPECT_EQ(s["is_first_session"], false);
@@ -139,11 +148,12 @@ TEST_F(Session, IdentityAcrossStartsAndLookup) {
   EXPECT_EQ(s["identity_violations"][1]["type"], "SESSION_RESET");
 
   RawReply found = http_request(kPort, "GET", "/exam/exam-2", {kOrigin});
-  EXPECT_EQ(keys(found.json()), (std::vector<std::string>{"found", "exam_id", "session_count",
-                                                          "first_seen", "last_seen", "violations",
-                                                          "device_id"}));
+  EXPECT_EQ(keys(found.json()),
+            (std::vector<std::string>{"found", "exam_id", "session_count", "first_seen",
+                                      "last_seen", "violations", "device_id"}));
   EXPECT_EQ(found.json()["violations"].size(), 2u);
-  EXPECT_EQ(http_request(kPort, "GET", "/exam/exam-2/exam/x", {kOrigin}).json()["exam_id"], "exam-2");
+  EXPECT_EQ(http_request(kPort, "GET", "/exam/exam-2/exam/x", {kOrigin}).json()["exam_id"],
+            "exam-2");
   RawReply missing = http_request(kPort, "GET", "/exam/abc%20x?y=1", {kOrigin});
   EXPECT_EQ(keys(missing.json()), (std::vector<std::string>{"found", "exam_id", "device_id"}));
   EXPECT_EQ(missing.json()["exam_id"], "abc%20x?y=1");
@@ -160,10 +170,40 @@ TEST_F(Session, DiscoveryReply) {
   RawReply r = http_request(kPort, "GET", "/discover", {kOrigin});
   ASSERT_TRUE(r.json()["protocol_registered"].is_boolean());
   std::string registered = r.json()["protocol_registered"].dump();
-  EXPECT_EQ(r.body,
-            R"({"app": "vantorix-agent", "version": "2.1", "port": 47890, "protocol": "vantorix://", )"
-            R"("protocol_registered": )" + registered +
-                R"(, "exam_active": false, "instance_locked": false, "secure": true, "safe_mode": true})");
+  EXPECT_EQ(
+      r.body,
+      R"({"app": "vantorix-agent", "version": "2.1", "port": 47890, "protocol": "vantorix://", )"
+      R"("protocol_registered": )" +
+          registered +
+          R"(, "exam_active": false, "instance_locked": false, "secure": true, "safe_mode": true})");
+}
+
+}  // namespace
+}  // namespace vantorix
+
+namespace vantorix {
+namespace {
+
+class RegisterProtocol : public testing_support::RunningAgent {};
+
+TEST_F(RegisterProtocol, AnswersWhetherTheSchemeIsRegistered) {
+  RawReply r = testing_support::http_request(kPort, "POST", "/register-protocol",
+                                             {"Origin: http://localhost:5174"}, "{}");
+  if (VANTORIX_WITH_DESKTOP) {
+    // Start-up registered the scheme already; asking again changes nothing.
+    EXPECT_EQ(r.body, R"({"success": true, "registered": true})");
+    EXPECT_TRUE(
+        std::filesystem::exists(box().home() / ".local/share/applications/vantorix-agent.desktop"));
+    EXPECT_EQ(
+        testing_support::http_request(kPort, "GET", "/discover").json()["protocol_registered"],
+        true);
+  } else {
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, R"({"error": "Protocol handler not available", "success": false})");
+  }
+  RawReply refused = testing_support::http_request(kPort, "POST", "/register-protocol",
+                                                   {"Origin: http://evil.example"});
+  EXPECT_EQ(refused.status, 403);
 }
 
 }  // namespace

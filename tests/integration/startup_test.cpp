@@ -82,7 +82,9 @@ TEST(AgentStartup, BannerThenServingThenOrderlyShutdownOnCtrlC) {
   EXPECT_EQ(console, log);
   // The banner is one entry whose first line is the time prefix alone.
   EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \n={56}\n {11}VANTORIX AGENT v2\.1 - Linux\n={56}\n)")));
+      log,
+      std::regex(
+          R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \n={56}\n {11}VANTORIX AGENT v2\.1 - Linux\n={56}\n)")));
   EXPECT_NE(log.find("  Monitors: 30 apps, 94 sites, 50+ AI extensions\n"), std::string::npos);
   std::size_t setting = position(log, "]   Setting up...");
   std::size_t tracking = position(log, "]   Tracking 30 apps");
@@ -140,7 +142,8 @@ TEST(AgentStartup, ThreeNumberedBindWarningsThenExitOne) {
   pid_t pid = box.start();
   EXPECT_EQ(box.wait_exit(pid, 20s), 1);
   std::string log = box.log_text();
-  std::size_t w1 = position(log, "  Warning: Server bind attempt 1/3 failed: [Errno 98] Address already in use");
+  std::size_t w1 =
+      position(log, "  Warning: Server bind attempt 1/3 failed: [Errno 98] Address already in use");
   std::size_t w2 = position(log, "  Warning: Server bind attempt 2/3 failed: ");
   std::size_t w3 = position(log, "  Warning: Server bind attempt 3/3 failed: ");
   std::size_t err = position(log, "  ERROR: Could not start server after 3 attempts");

@@ -72,7 +72,8 @@ TEST(StableServer, TenConsecutiveErrorsStopTheLoopAndAHandledStepResetsTheCount)
   EXPECT_NE(out.find("  ⚠️ Server socket error (10): [Errno 104] Connection reset by peer"),
             std::string::npos);
   EXPECT_NE(out.find("  ❌ Too many consecutive errors — server stopping"), std::string::npos);
-  EXPECT_EQ(out.rfind("  ℹ️ HTTP server loop ended"), out.size() - std::string("  ℹ️ HTTP server loop ended\n").size());
+  EXPECT_EQ(out.rfind("  ℹ️ HTTP server loop ended"),
+            out.size() - std::string("  ℹ️ HTTP server loop ended\n").size());
 }
 
 TEST(StableServer, AnErrorAfterShutdownEndsTheLoopSilently) {

@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <stdexcept>
-#include <strings.h>
 
 namespace vantorix::testing_support {
 

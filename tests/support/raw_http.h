@@ -11,8 +11,8 @@ namespace vantorix::testing_support {
 
 // A parsed HTTP reply as it arrived on the wire.
 struct RawReply {
-  std::string raw;                                         // every byte received
-  std::string status_line;                                 // without CR LF
+  std::string raw;          // every byte received
+  std::string status_line;  // without CR LF
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // in wire order
   std::string body;
