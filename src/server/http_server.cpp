@@ -49,6 +49,24 @@ void* connection_main(void* arg) {
   return nullptr;
 }
 
+constexpr int kAcceptBatch = 64;
+
+// One detached thread per connection; a thread that cannot be started closes its connection.
+void start_connection_thread(int conn, StableServer::ConnectionHandler* handler) {
+  auto* job = new ConnectionJob{conn, handler};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, kConnectionStack);
+  pthread_t tid;
+  int rc = pthread_create(&tid, &attr, connection_main, job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete job;
+    ::close(conn);
+  }
+}
+
 [[noreturn]] void throw_os_error(int err) { throw OsError(err); }
 
 }  // namespace
@@ -123,22 +141,20 @@ bool StableServer::wait_readable(std::chrono::milliseconds wait) {
 }
 
 void StableServer::handle_request() {
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, 1000) <= 0) return;  // nothing acceptable within a second
   int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (conn < 0) return;  // a failed accept ends the step quietly
-  auto* job = new ConnectionJob{conn, &handler_};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, kConnectionStack);
-  pthread_t tid;
-  int rc = pthread_create(&tid, &attr, connection_main, job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    delete job;
-    ::close(conn);
+  if (conn < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) return;  // nothing acceptable within a second
+    conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   }
+  // Connections that are already queued are taken in the same step, so a burst of clients
+  // costs one wake-up of the loop rather than one per connection.
+  for (int taken = 0; conn >= 0; ++taken) {
+    start_connection_thread(conn, &handler_);
+    if (taken + 1 >= kAcceptBatch) break;
+    conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  // A failed accept ends the step quietly.
 }
 
 void StableServer::count_error(const std::string& line, const std::string& trace) {
