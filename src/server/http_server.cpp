@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,11 +14,10 @@
 
 #include "core/error_text.h"
 #include "core/logger.h"
+#include "server/connection_threads.h"
 
 namespace vantorix {
 namespace {
-
-constexpr std::size_t kConnectionStack = 512 * 1024;
 
 int g_interrupt_pipe[2] = {-1, -1};
 
@@ -32,40 +30,7 @@ void on_interrupt(int) {
   errno = saved;
 }
 
-struct ConnectionJob {
-  int fd;
-  StableServer::ConnectionHandler* handler;
-};
-
-void* connection_main(void* arg) {
-  std::unique_ptr<ConnectionJob> job(static_cast<ConnectionJob*>(arg));
-  try {
-    (*job->handler)(job->fd);
-  } catch (...) {
-    // An error that escapes the handler ends this connection only.
-  }
-  ::shutdown(job->fd, SHUT_WR);
-  ::close(job->fd);
-  return nullptr;
-}
-
 constexpr int kAcceptBatch = 64;
-
-// One detached thread per connection; a thread that cannot be started closes its connection.
-void start_connection_thread(int conn, StableServer::ConnectionHandler* handler) {
-  auto* job = new ConnectionJob{conn, handler};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, kConnectionStack);
-  pthread_t tid;
-  int rc = pthread_create(&tid, &attr, connection_main, job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    delete job;
-    ::close(conn);
-  }
-}
 
 [[noreturn]] void throw_os_error(int err) { throw OsError(err); }
 
@@ -76,7 +41,7 @@ std::string os_error_text(int err) {
 }
 
 StableServer::StableServer(const std::string& host, int port, ConnectionHandler handler)
-    : handler_(std::move(handler)) {
+    : threads_(ConnectionThreads::create(std::move(handler))) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) throw_os_error(errno);
   int one = 1;
@@ -150,7 +115,7 @@ void StableServer::handle_request() {
   // Connections that are already queued are taken in the same step, so a burst of clients
   // costs one wake-up of the loop rather than one per connection.
   for (int taken = 0; conn >= 0; ++taken) {
-    start_connection_thread(conn, &handler_);
+    threads_->dispatch(conn);
     if (taken + 1 >= kAcceptBatch) break;
     conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   }

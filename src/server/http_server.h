@@ -3,10 +3,13 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace vantorix {
+
+class ConnectionThreads;
 
 // "[Errno N] text", the form of an operating-system error in log lines.
 std::string os_error_text(int err);
@@ -65,7 +68,7 @@ class StableServer {
   static constexpr int _MAX_CONSECUTIVE_ERRORS = 10;
   int fd_ = -1;
   int port_ = 0;
-  ConnectionHandler handler_;
+  std::shared_ptr<ConnectionThreads> threads_;
 };
 
 }  // namespace vantorix
