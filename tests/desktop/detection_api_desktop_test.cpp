@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "desktop/window_helper.h"
 #include "platforms/process_runner.h"
 #include "support/agent_process.h"
 #include "support/fake_programs.h"
@@ -41,14 +42,7 @@ const char* kNoWindowTools =
     "  Warning: wmctrl and xdotool not found - browser tab detection limited";
 const char* kInstallHint = "  Install with: sudo apt install wmctrl xdotool";
 
-fs::path window_helper() {
-#ifdef VANTORIX_TEST_WINDOW_BINARY
-  return VANTORIX_TEST_WINDOW_BINARY;
-#else
-  const char* path = std::getenv("VANTORIX_TEST_WINDOW_BINARY");
-  return path ? path : "";
-#endif
-}
+using testing_support::window_helper;
 
 // The base name of a process's argv[0], "" when it has gone.
 std::string program_of(std::int64_t pid) {

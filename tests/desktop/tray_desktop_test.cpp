@@ -16,6 +16,7 @@
 
 #include "config/settings.h"
 #include "core/json.h"
+#include "desktop/window_helper.h"
 #include "support/agent_process.h"
 #include "support/child_process.h"
 #include "support/fake_programs.h"
@@ -50,14 +51,7 @@ constexpr const char* kNoTrayBuilt = "built without the desktop components (VANT
 constexpr auto kAgentLimit = 30s;
 constexpr auto kTrayLimit = 30s;
 
-fs::path window_helper() {
-#ifdef VANTORIX_TEST_WINDOW_BINARY
-  return VANTORIX_TEST_WINDOW_BINARY;
-#else
-  const char* path = std::getenv("VANTORIX_TEST_WINDOW_BINARY");
-  return path ? path : "";
-#endif
-}
+using testing_support::window_helper;
 
 fs::path session_script() { return fs::path(VANTORIX_SOURCE_DIR) / "scripts" / "desktop-session"; }
 
