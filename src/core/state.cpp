@@ -4,12 +4,11 @@
 
 namespace vantorix {
 
-void State::reset_locked() {
-  screenshot_count_ = 0;
-  markdown_paste_count_ = 0;
-  violations_.clear();
-  last_clipboard_hash_.reset();
-  last_text_hash_.reset();
+// A new or ended session: no token, secret or tab, counters 0, no violations or fingerprints.
+void State::reset_locked(bool active) {
+  StateSnapshot fresh;
+  fresh.exam_active = active;
+  data_ = std::move(fresh);
 }
 
 Json State::make_violation_locked(const std::string& type, const Json& extra) {
@@ -19,7 +18,7 @@ Json State::make_violation_locked(const std::string& type, const Json& extra) {
   if (extra.is_object()) {
     for (auto it = extra.begin(); it != extra.end(); ++it) v[it.key()] = it.value();
   }
-  violations_.push_back(v);
+  data_.violations.push_back(v);
   return v;
 }
 
@@ -27,20 +26,15 @@ void State::start_exam(Json session_token, std::string session_secret,
                        std::optional<std::string> /*origin: accepted, not stored*/,
                        std::optional<std::string> tab_id) {
   std::lock_guard<std::mutex> g(lock_);
-  session_token_ = std::move(session_token);
-  session_secret_ = std::move(session_secret);
-  locked_tab_id_ = std::move(tab_id);
-  exam_active_ = true;
-  reset_locked();
+  reset_locked(true);
+  data_.session_token = std::move(session_token);
+  data_.session_secret = std::move(session_secret);
+  data_.locked_tab_id = std::move(tab_id);
 }
 
 void State::reset_session() {
   std::lock_guard<std::mutex> g(lock_);
-  session_token_ = nullptr;
-  session_secret_.reset();
-  locked_tab_id_.reset();
-  exam_active_ = false;
-  reset_locked();
+  reset_locked(false);
 }
 
 Json State::add_violation(const std::string& violation_type, const Json& extra) {
@@ -50,65 +44,51 @@ Json State::add_violation(const std::string& violation_type, const Json& extra) 
 
 std::int64_t State::record_screenshot() {
   std::lock_guard<std::mutex> g(lock_);
-  ++screenshot_count_;
+  ++data_.screenshot_count;
   make_violation_locked("clipboard_screenshot", Json::object());
-  return screenshot_count_;
+  return data_.screenshot_count;
 }
 
 std::int64_t State::record_markdown_paste(const Json& patterns) {
   std::lock_guard<std::mutex> g(lock_);
-  ++markdown_paste_count_;
+  ++data_.markdown_paste_count;
   Json extra = Json::object();
   extra["patterns"] = patterns;
   make_violation_locked("markdown_paste", extra);
-  return markdown_paste_count_;
+  return data_.markdown_paste_count;
 }
 
 bool State::update_clipboard_hash(const Fingerprint& fingerprint) {
   std::lock_guard<std::mutex> g(lock_);
-  if (last_clipboard_hash_ && *last_clipboard_hash_ == fingerprint) return false;
-  last_clipboard_hash_ = fingerprint;
+  if (data_.last_clipboard_hash && *data_.last_clipboard_hash == fingerprint) return false;
+  data_.last_clipboard_hash = fingerprint;
   return true;
 }
 
 bool State::update_text_hash(const Fingerprint& fingerprint) {
   std::lock_guard<std::mutex> g(lock_);
-  if (last_text_hash_ && *last_text_hash_ == fingerprint) return false;
-  last_text_hash_ = fingerprint;
+  if (data_.last_text_hash && *data_.last_text_hash == fingerprint) return false;
+  data_.last_text_hash = fingerprint;
   return true;
 }
 
 StopResult State::stop_exam() {
   std::lock_guard<std::mutex> g(lock_);
-  StopResult r{screenshot_count_, markdown_paste_count_, std::move(violations_)};
-  session_token_ = nullptr;
-  session_secret_.reset();
-  locked_tab_id_.reset();
-  exam_active_ = false;
-  violations_ = {};
-  reset_locked();
+  StopResult r{data_.screenshot_count, data_.markdown_paste_count, std::move(data_.violations)};
+  reset_locked(false);
   return r;
 }
 
 StateSnapshot State::snapshot() const {
   std::lock_guard<std::mutex> g(lock_);
-  StateSnapshot s;
-  s.session_token = session_token_;
-  s.session_secret = session_secret_;
-  s.locked_tab_id = locked_tab_id_;
-  s.exam_active = exam_active_;
-  s.screenshot_count = screenshot_count_;
-  s.markdown_paste_count = markdown_paste_count_;
-  s.last_clipboard_hash = last_clipboard_hash_;
-  s.last_text_hash = last_text_hash_;
-  s.violations = violations_;
+  StateSnapshot s = data_;
   s.server_running = server_running_.load();
   return s;
 }
 
 bool State::exam_active() const {
   std::lock_guard<std::mutex> g(lock_);
-  return exam_active_;
+  return data_.exam_active;
 }
 
 State& state() {

@@ -55,19 +55,11 @@ class State {
   void clear_server_running() { server_running_.store(false); }
 
  private:
-  void reset_locked();
+  void reset_locked(bool active);
   Json make_violation_locked(const std::string& type, const Json& extra);
 
   mutable std::mutex lock_;
-  Json session_token_ = nullptr;
-  std::optional<std::string> session_secret_;
-  std::optional<std::string> locked_tab_id_;
-  bool exam_active_ = false;
-  std::int64_t screenshot_count_ = 0;
-  std::int64_t markdown_paste_count_ = 0;
-  std::optional<Fingerprint> last_clipboard_hash_;
-  std::optional<Fingerprint> last_text_hash_;
-  std::vector<Json> violations_;
+  StateSnapshot data_;  // every session field; its server_running is not used here
   std::atomic<bool> server_running_{true};
 };
 
