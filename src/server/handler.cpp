@@ -13,11 +13,10 @@
 namespace vantorix {
 namespace {
 
+// Header values arrive already trimmed by the request reader.
 std::size_t parse_content_length(const std::optional<std::string>& value) {
   if (!value) return 0;
   std::string_view v = *value;
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
   bool digits = !v.empty();
   for (char c : v) digits = digits && c >= '0' && c <= '9';
   if (!digits) throw std::runtime_error("Invalid Content-Length: '" + *value + "'");

@@ -108,8 +108,8 @@ HeadOutcome parse_request_head(std::string_view text) {
   auto conn = out.head.header("Connection");
   bool keep = minor >= 1;
   if (conn) {
-    if (iequals(trim(*conn), "close")) keep = false;
-    if (iequals(trim(*conn), "keep-alive") && minor >= 1) keep = true;
+    if (iequals(*conn, "close")) keep = false;
+    if (iequals(*conn, "keep-alive") && minor >= 1) keep = true;
   }
   out.head.close_connection = !keep;
   return out;
