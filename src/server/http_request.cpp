@@ -105,11 +105,20 @@ HeadOutcome parse_request_head(std::string_view text) {
   }
 
   // HTTP/1.1 keeps the connection unless asked to close; HTTP/1.0 only when asked to keep it.
-  auto conn = out.head.header("Connection");
+  // The header is a comma-separated token list; "close" wins over "keep-alive".
   bool keep = minor >= 1;
-  if (conn) {
-    if (iequals(*conn, "close")) keep = false;
-    if (iequals(*conn, "keep-alive") && minor >= 1) keep = true;
+  if (auto conn = out.head.header("Connection")) {
+    bool close = false, keep_alive = false;
+    std::string_view tokens = *conn;
+    while (!tokens.empty()) {
+      std::size_t comma = tokens.find(',');
+      std::string_view token = trim(tokens.substr(0, comma));
+      tokens = comma == std::string_view::npos ? std::string_view{} : tokens.substr(comma + 1);
+      close = close || iequals(token, "close");
+      keep_alive = keep_alive || iequals(token, "keep-alive");
+    }
+    if (keep_alive) keep = true;
+    if (close) keep = false;
   }
   out.head.close_connection = !keep;
   return out;

@@ -109,10 +109,12 @@ void SafeHandler::handle_detailed() {
 }
 
 void SafeHandler::handle_stop() {
-  Validation v = _validate_request(true);
+  Validation v = _validate_request();
   if (!v.ok) return _error(v.error, 403, v.origin);
+  SecretStop result = state().stop_exam_with_secret(_get_secret());
+  if (!result.guard.ok) return _error(result.guard.error, 403, v.origin);
   log("🛑 EXAM STOPPED");
-  StopResult stopped = state().stop_exam();
+  StopResult& stopped = result.stopped;
   rate_limiter().reset();
   Json reply = Json::object();
   reply["stopped"] = true;

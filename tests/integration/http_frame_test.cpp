@@ -72,6 +72,24 @@ TEST_F(HttpFrame, PreflightKeepsTheConnectionOpen) {
   EXPECT_EQ(conn.read_all(3s), "") << "a second request after a JSON reply is not answered";
 }
 
+TEST_F(HttpFrame, Http10PreflightWithKeepAliveKeepsTheConnectionOpen) {
+  RawConnection conn(kPort);
+  conn.send(
+      "OPTIONS /x HTTP/1.0\r\nConnection: keep-alive\r\nOrigin: http://localhost:5174\r\n\r\n");
+  EXPECT_EQ(conn.read_reply().status, 200);
+  conn.send("GET /health HTTP/1.0\r\n\r\n");
+  RawReply r = conn.read_reply();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, R"({"status": "ok", "version": "2.1"})");
+
+  // Without keep-alive an HTTP/1.0 preflight ends the connection.
+  RawConnection plain(kPort);
+  plain.send("OPTIONS /x HTTP/1.0\r\nOrigin: http://localhost:5174\r\n\r\n");
+  EXPECT_EQ(plain.read_reply().status, 200);
+  plain.send("GET /health HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(plain.read_all(3s), "");
+}
+
 TEST_F(HttpFrame, PreflightOriginCases) {
   RawReply refused = http_request(kPort, "OPTIONS", "/x", {"Origin: http://localhost:51740"});
   EXPECT_EQ(refused.status_line, "HTTP/1.1 403 Forbidden");
