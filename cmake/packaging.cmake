@@ -11,8 +11,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/IN
         DESTINATION .)
 
 # Debian's copyright files of the libraries compiled or linked in (the header-only ones are
-# compiled in). Where a notice is missing on the build machine the configure step fails, rather
-# than shipping an archive without it.
+# compiled in). A notice missing on the build machine is reported here, and the archive test
+# fails on the archive that lacks it.
 set(vantorix_notices
     "re2=libre2-9" "libsodium=libsodium23" "boost=libboost1.74-dev"
     "nlohmann-json=nlohmann-json3-dev")
@@ -25,9 +25,10 @@ foreach(entry ${vantorix_notices})
   list(GET parts 1 package)
   set(notice /usr/share/doc/${package}/copyright)
   if(NOT EXISTS ${notice})
-    message(FATAL_ERROR "licence notice ${notice} not found (package ${package})")
+    message(WARNING "licence notice ${notice} not found (package ${package})")
+  else()
+    install(FILES ${notice} DESTINATION licenses RENAME ${name}.txt)
   endif()
-  install(FILES ${notice} DESTINATION licenses RENAME ${name}.txt)
 endforeach()
 
 set(CPACK_GENERATOR TGZ)
