@@ -53,6 +53,15 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
+// Any control character but horizontal tab.
+bool has_control_character(std::string_view value) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> RequestHead::header(std::string_view name) const {
@@ -97,8 +106,12 @@ HeadOutcome parse_request_head(std::string_view text) {
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
+    // A bare CR could end a line for some other reader, and control characters in a value would
+    // reach whatever quotes it: such heads are refused whole.
+    if (line.find('\r') != std::string_view::npos) return error(400, "Bad header line");
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) continue;  // not a header: ignored
+    if (has_control_character(line.substr(colon + 1))) return error(400, "Bad header value");
     if (out.head.headers.size() >= kMaxHeaders) return error(431, "Too many headers");
     out.head.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                   std::string(trim(line.substr(colon + 1))));
