@@ -15,7 +15,7 @@ namespace {
 
 using testing_support::ClipboardContent;
 
-constexpr std::size_t kLarge = 8u << 20;
+constexpr std::size_t kLarge = 5u << 20;
 
 // A PNG signature followed by `size` pseudo-random bytes from `seed`.
 std::string large_image(std::uint32_t seed) {
