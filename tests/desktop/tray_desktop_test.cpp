@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -95,11 +97,36 @@ fs::path make_shots_folder() {
   return pattern;
 }
 
+// The agent's tray helper: its child named vantorix-tray, if one runs.
+std::optional<pid_t> tray_helper_of(pid_t agent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ..."
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || line.find("(vantorix-tray)") == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == agent) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
 void print_resident_memory(const std::string& setting, pid_t pid) {
   auto kb = testing_support::resident_kb(pid);
   ASSERT_TRUE(kb.has_value()) << "no VmRSS for pid " << pid;
   std::cout << "[  FIGURE  ] agent VmRSS after start-up " << setting << ": " << *kb << " kB\n";
   ::testing::Test::RecordProperty("vmrss_kb", std::to_string(*kb));
+  if (auto helper = tray_helper_of(pid)) {
+    if (auto helper_kb = testing_support::resident_kb(*helper)) {
+      std::cout << "[  FIGURE  ] tray helper VmRSS " << setting << ": " << *helper_kb << " kB\n";
+    }
+  }
 }
 
 class TrayDesktopTest : public ::testing::Test {

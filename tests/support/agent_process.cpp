@@ -26,6 +26,10 @@ std::string read_file(const std::filesystem::path& path) {
 
 AgentSandbox::AgentSandbox() {
   std::filesystem::copy_file(VANTORIX_AGENT_BINARY, binary());
+#ifdef VANTORIX_TRAY_BINARY
+  // The agent looks for its tray helper beside itself.
+  std::filesystem::copy_file(VANTORIX_TRAY_BINARY, bin_.path() / "vantorix-tray");
+#endif
   for (char** e = environ; *e != nullptr; ++e) {
     std::string kv = *e;
     std::size_t eq = kv.find('=');
