@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
+#include "server/connection_activity.h"
 #include "server/http_reply.h"
 
 namespace vantorix {
@@ -36,6 +37,7 @@ std::size_t parse_content_length(const std::optional<std::string>& value) {
 
 void SafeHandler::handle() {
   for (;;) {
+    connection_awaits_request();
     HeadOutcome outcome = read_request_head(sock_, buffer_);
     if (outcome.kind == HeadOutcome::Kind::closed) return;
     if (outcome.kind == HeadOutcome::Kind::error) {
@@ -46,6 +48,8 @@ void SafeHandler::handle() {
     head_ = std::move(outcome.head);
     body_ = Json::object();
     const std::string& method = head_.method;
+    // A POST is complete only once its body has arrived (do_POST).
+    if (method != "POST") connection_serves_request();
     if (method == "OPTIONS") {
       do_OPTIONS();
       if (head_.close_connection) return;
@@ -139,6 +143,7 @@ void SafeHandler::read_post_body() {
 void SafeHandler::do_POST() {
   try {
     read_post_body();
+    connection_serves_request();
     const std::string& t = head_.target;
     if (t == "/start") {
       handle_start();
