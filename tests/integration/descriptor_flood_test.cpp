@@ -92,6 +92,7 @@ TEST(DescriptorFlood, IdleConnectionsLockOutNeitherTheApiNorTheDetectors) {
   ASSERT_TRUE(testing_support::wait_until([&] {
     return box.log_text().find(kEpisodeLine) != std::string::npos;
   })) << box.log_text();
+  std::this_thread::sleep_for(1s);  // lets the agent take the rest of the queued connections
 
   // No busy loop while the idle connections are held: well under a core over two seconds.
   double before = cpu_seconds(pid);
@@ -105,10 +106,7 @@ TEST(DescriptorFlood, IdleConnectionsLockOutNeitherTheApiNorTheDetectors) {
   // The process detector still has descriptors for /proc.
   auto status = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-A"});
   ASSERT_EQ(status.status, 200) << status.raw;
-  bool found = false;
-  for (const auto& hit : status.json()["blocked_apps"])
-    found = found || hit["process"] == "discord";
-  EXPECT_TRUE(found) << status.body;
+  EXPECT_EQ(status.json()["blocked_apps"], Json::array({"Discord"})) << status.body;
   EXPECT_EQ(status.json()["clean"], false);
 
   EXPECT_EQ(occurrences(box.log_text(), kEpisodeLine), 1) << box.log_text();
