@@ -13,7 +13,8 @@ namespace vantorix {
 namespace {
 
 constexpr std::size_t kConnectionStack = 512 * 1024;
-constexpr int kMaxWaiting = 16;
+// Enough spare threads for a burst of concurrent clients, so that none has to be created anew.
+constexpr int kMaxWaiting = 64;
 constexpr std::chrono::seconds kWaitForNext{2};
 
 struct Start {
@@ -44,13 +45,18 @@ void ConnectionThreads::dispatch(int fd) {
     close_connection(fd);
     return;
   }
+  bool handed = false;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (waiting_ > static_cast<int>(handoff_.size())) {
       handoff_.push_back({a.slot, fd});
-      wake_.notify_one();
-      return;
+      handed = true;
     }
+  }
+  if (handed) {
+    // Woken outside the lock, so the thread does not at once block on it again.
+    wake_.notify_one();
+    return;
   }
   auto* start = new Start{shared_from_this(), a.slot, fd};
   pthread_attr_t attr;
