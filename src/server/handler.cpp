@@ -11,6 +11,7 @@
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
+#include "server/connection_activity.h"
 #include "server/http_reply.h"
 
 namespace vantorix {
@@ -59,6 +60,7 @@ void SafeHandler::refuse_host() {
 
 void SafeHandler::handle() {
   for (;;) {
+    connection_awaits_request();
     HeadOutcome outcome = read_request_head(sock_, buffer_);
     if (outcome.kind == HeadOutcome::Kind::closed) return;
     if (outcome.kind == HeadOutcome::Kind::error) {
@@ -73,6 +75,8 @@ void SafeHandler::handle() {
       return;
     }
     const std::string& method = head_.method;
+    // A POST is complete only once its body has arrived (do_POST).
+    if (method != "POST") connection_serves_request();
     if (method == "OPTIONS") {
       do_OPTIONS();
       if (head_.close_connection) return;
@@ -166,6 +170,7 @@ void SafeHandler::read_post_body() {
 void SafeHandler::do_POST() {
   try {
     read_post_body();
+    connection_serves_request();
     const std::string& t = head_.target;
     if (t == "/start") {
       handle_start();
