@@ -1,8 +1,10 @@
-// The tray icon on a real X desktop: the shield in trayer's panel follows the scans, the menu's
-// Quit ends the agent, and a desktop without a tray host leaves the agent running without an
-// icon. Run inside `scripts/desktop-session run --tray`; without DISPLAY every test is skipped.
+// The tray icon on a real X desktop: the shield in trayer's panel follows the scans, the menu
+// shows its emoji in colour and its Quit ends the agent, and a desktop without a tray host leaves
+// the agent running without an icon. Run inside `scripts/desktop-session run --tray`; without
+// DISPLAY every test is skipped.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +51,8 @@ constexpr bool kTrayBuilt = true;
 constexpr bool kTrayBuilt = false;
 #endif
 constexpr const char* kNoTrayBuilt = "built without the desktop components (VANTORIX_WITH_DESKTOP)";
+// The menu's two emoji cover about a hundred coloured pixels; grey fallback boxes cover none.
+constexpr int kEmojiPixels = 40;
 // Generous bounds for a loaded machine; nothing here measures time.
 constexpr auto kAgentLimit = 30s;
 constexpr auto kTrayLimit = 30s;
@@ -306,7 +310,19 @@ TEST_F(TrayDesktopTest, QuitFromTheMenuEndsTheAgentAtOnceWithStatusZero) {
         5s);
   }
   ASSERT_TRUE(menu.has_value()) << "right-clicking the icon opened no menu";
-  testing_support::look_at_tray(shots_, "menu-open");
+
+  // The entries' emoji are drawn in colour; without a colour emoji font they become grey boxes.
+  // The pointer leaves the menu first, so no highlighted entry adds its colour.
+  ASSERT_TRUE(
+      testing_support::move_pointer_to(std::max(0, menu->x - 60), menu->y + menu->height + 60));
+  const fs::path shot = shots_ / "menu-open.png";
+  ASSERT_TRUE(testing_support::take_screenshot(shot));
+  const auto coloured = testing_support::count_coloured_pixels(shot, *menu);
+  ASSERT_TRUE(coloured.has_value()) << "cannot read " << shot;
+  EXPECT_GE(*coloured, kEmojiPixels)
+      << "the menu shows no coloured emoji (is fonts-noto-color-emoji installed?): screenshot "
+      << shot << ", menu at " << menu->width << "x" << menu->height << "+" << menu->x << "+"
+      << menu->y;
 
   // "❌ Quit" is the menu's last entry: its row fills the bottom of the menu, a row being far
   // taller than the menu's frame.
