@@ -80,7 +80,8 @@ Json parse_json(std::string_view text, int max_depth) {
   };
   try {
     return Json::parse(text.begin(), text.end(), guard);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only syntax errors: a number beyond the double range fails as out_of_range.
     throw std::runtime_error(e.what());
   }
 }
