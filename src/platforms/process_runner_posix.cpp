@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platforms/process_runner.h"
 
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 // How long one wait for output may last before the child's exit is checked. A child that
 // exits while a descendant still holds its output pipe is noticed within this slice.
 constexpr std::chrono::milliseconds kWaitSlice{50};
+constexpr std::size_t kReadChunk = 65536;
 
 // Signals whose ignored state would otherwise pass into the child.
 constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGCHLD,
@@ -113,11 +115,11 @@ int exit_code_of(int status) {
 bool drain(int fd, std::string& out, std::size_t max_output) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  char buf[65536];
+  std::vector<char> buf(kReadChunk);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n > 0) {
-      out.append(buf, static_cast<std::size_t>(n));
+      out.append(buf.data(), static_cast<std::size_t>(n));
       if (out.size() > max_output) return false;
       continue;
     }
@@ -189,7 +191,8 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
   int wait_status = 0;
   bool exited = false;
   auto pause = std::chrono::milliseconds(1);
-  char buf[65536];
+  // On the heap: request threads run scans on small stacks.
+  std::vector<char> buf(kReadChunk);
 
   while (!exited && !too_large) {
     const auto now = Clock::now();
@@ -207,9 +210,9 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
         return result;
       }
       if (n > 0) {
-        ssize_t got = ::read(read_end.get(), buf, sizeof buf);
+        ssize_t got = ::read(read_end.get(), buf.data(), buf.size());
         if (got > 0) {
-          result.output.append(buf, static_cast<std::size_t>(got));
+          result.output.append(buf.data(), static_cast<std::size_t>(got));
           too_large = result.output.size() > max_output;
           continue;
         }
