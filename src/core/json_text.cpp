@@ -78,7 +78,8 @@ std::string to_file_text(const Json& value, std::string_view newline) {
 Json parse_json(std::string_view text, int max_depth) {
   try {
     return read_ordered_json(text, max_depth);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only syntax errors: a number beyond the double range fails as out_of_range.
     throw std::runtime_error(e.what());
   }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platforms/process_runner.h"
 
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 // How long one wait for output may last before the child's exit is checked. A child that
 // exits while a descendant still holds its output pipe is noticed within this slice.
 constexpr std::chrono::milliseconds kWaitSlice{50};
+constexpr std::size_t kReadChunk = 65536;
 
 // Signals whose ignored state would otherwise pass into the child.
 constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGCHLD,
@@ -115,11 +117,11 @@ int exit_code_of(int status) {
 void drain(int fd, const std::function<bool(std::string_view)>& sink) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  char buf[65536];
+  std::vector<char> buf(kReadChunk);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n > 0) {
-      if (!sink(std::string_view(buf, static_cast<std::size_t>(n)))) return;
+      if (!sink(std::string_view(buf.data(), static_cast<std::size_t>(n)))) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -191,7 +193,8 @@ RunResult run_program_streaming(const std::vector<std::string>& argv,
   int wait_status = 0;
   bool exited = false;
   auto pause = std::chrono::milliseconds(1);
-  char buf[65536];
+  // On the heap: request threads run scans on small stacks.
+  std::vector<char> buf(kReadChunk);
 
   while (!exited && !stopped) {
     const auto now = Clock::now();
@@ -208,9 +211,9 @@ RunResult run_program_streaming(const std::vector<std::string>& argv,
         return result;
       }
       if (n > 0) {
-        ssize_t got = ::read(read_end.get(), buf, sizeof buf);
+        ssize_t got = ::read(read_end.get(), buf.data(), buf.size());
         if (got > 0) {
-          stopped = !sink(std::string_view(buf, static_cast<std::size_t>(got)));
+          stopped = !sink(std::string_view(buf.data(), static_cast<std::size_t>(got)));
           continue;
         }
         if (got == 0 || (errno != EINTR && errno != EAGAIN)) eof = true;
