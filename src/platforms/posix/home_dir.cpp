@@ -1,4 +1,4 @@
-#include "platforms/linux/home_dir.h"
+#include "platforms/home_dir.h"
 
 #include <pwd.h>
 #include <unistd.h>
