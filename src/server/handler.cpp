@@ -1,10 +1,13 @@
 #include "server/handler.h"
 
+#include <boost/beast/core/string.hpp>
 #include <stdexcept>
 
 #include "config/settings.h"
 #include "core/error_text.h"
+#include "core/host_guard.h"
 #include "core/json_text.h"
+#include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
@@ -19,7 +22,8 @@ std::size_t parse_content_length(const std::optional<std::string>& value) {
   std::string_view v = *value;
   bool digits = !v.empty();
   for (char c : v) digits = digits && c >= '0' && c <= '9';
-  if (!digits) throw std::runtime_error("Invalid Content-Length: '" + *value + "'");
+  if (!digits)
+    throw std::runtime_error("Invalid Content-Length: '" + excerpt_for_log(*value, 64) + "'");
   std::size_t n = 0;
   for (char c : v) {
     if (n > kMaxBodyBytes) break;
@@ -32,7 +36,26 @@ std::size_t parse_content_length(const std::optional<std::string>& value) {
   return n;
 }
 
+// Every Host line must name the agent: a second one must not slip a hostile name past the first.
+bool host_allowed(const RequestHead& head) {
+  for (const auto& [name, value] : head.headers) {
+    if (boost::beast::iequals(name, "Host") && !validate_host(value).ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void SafeHandler::refuse_host() {
+  // An announced body is taken in first (unparsed), so that closing with unread bytes does not
+  // reset the connection before the client has read the refusal.
+  try {
+    std::size_t length = parse_content_length(head_.header("Content-Length"));
+    if (head_.method == "POST" && length > 0) read_body(sock_, buffer_, length);
+  } catch (...) {
+  }
+  _error(kHostRefused, 403, _get_origin());
+}
 
 void SafeHandler::handle() {
   for (;;) {
@@ -45,6 +68,10 @@ void SafeHandler::handle() {
     }
     head_ = std::move(outcome.head);
     body_ = Json::object();
+    if (!host_allowed(head_)) {
+      refuse_host();
+      return;
+    }
     const std::string& method = head_.method;
     if (method == "OPTIONS") {
       do_OPTIONS();
@@ -122,7 +149,7 @@ void SafeHandler::do_GET() {
       _error("Not found", 404);
     }
   } catch (...) {
-    log("  ❌ GET error: " + error_text(std::current_exception()));
+    log("  ❌ GET error: " + excerpt_for_log(error_text(std::current_exception())));
     _error("Internal error", 500);
   }
 }
@@ -150,7 +177,7 @@ void SafeHandler::do_POST() {
       _error("Not found", 404);
     }
   } catch (...) {
-    log("  ❌ POST error: " + error_text(std::current_exception()));
+    log("  ❌ POST error: " + excerpt_for_log(error_text(std::current_exception())));
     _error("Internal error", 500);
   }
 }

@@ -1,4 +1,8 @@
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exe_path.h"
 #include "platforms/posix/process_name.h"
 #include "platforms/process_list.h"
 #include "support/child_process.h"
@@ -56,6 +61,38 @@ TEST_F(RunningProgramNames, UseTheExecutableWhenArgv0DiffersOrItWasDeleted) {
   ChildProcess deleted = start_as("whatsapp-for-linux", "wa");
   fs::remove(dir_.path() / "whatsapp-for-linux");
   EXPECT_EQ(process_name_of(deleted.pid()), "whatsapp-for-linux");
+}
+
+// A program that renames its main thread changes only the kernel's short name; its windows
+// still belong to its executable.
+TEST(ProcessNameOf, ProgramThatRenamesItselfKeepsItsExecutableName) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_NAME, "innocent", 0, 0, 0);
+    char c = 'r';
+    (void)!::write(ready[1], &c, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+  std::string short_name;
+  std::getline(comm, short_name);
+  EXPECT_EQ(short_name, "innocent");
+  EXPECT_EQ(process_name_of(child), executable_path()->filename().string());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+TEST(ExecutablePath, NeverEndsInTheDeletedMark) {
+  EXPECT_EQ(without_deleted_suffix("/opt/v/vantorix-agent (deleted)"), "/opt/v/vantorix-agent");
+  EXPECT_EQ(without_deleted_suffix("/opt/v/vantorix-agent"), "/opt/v/vantorix-agent");
+  EXPECT_EQ(without_deleted_suffix(" (deleted)"), " (deleted)");
 }
 
 TEST(ProcessList, ListsInAscendingPidOrderIncludingThisProcess) {

@@ -64,6 +64,28 @@ TEST_F(LockTest, ReleaseWithoutLockLeavesOthersAlone) {
   EXPECT_FALSE(again.acquire(path_));
 }
 
+// Agent B opens the file just before agent A releases it and locks it just after; agent C then
+// starts. Exactly one of B and C may hold the lock, and the file on disk is the one held.
+TEST_F(LockTest, ALockTakenOnADeletedFileIsNotHeld) {
+  SingleInstanceLock a;
+  ASSERT_TRUE(a.acquire(path_));
+  SingleInstanceLock b;
+  bool released = false;
+  bool b_holds = b.acquire(path_, [&] {
+    if (!released) a.release();
+    released = true;
+  });
+  ASSERT_TRUE(released);
+  SingleInstanceLock c;
+  bool c_holds = c.acquire(path_);
+  EXPECT_NE(b_holds, c_holds) << "B and C must not both run";
+  EXPECT_TRUE(fs::exists(path_));
+  EXPECT_EQ(read_text_file(path_), std::to_string(::getpid()));
+  // Whoever holds it, a fresh attempt is refused.
+  SingleInstanceLock d;
+  EXPECT_FALSE(d.acquire(path_));
+}
+
 TEST_F(LockTest, FileThatCannotBeOpenedIsARefusal) {
   SingleInstanceLock lock;
   EXPECT_FALSE(lock.acquire(home_.path() / "no-such-folder" / ".vantorix_agent.lock"));

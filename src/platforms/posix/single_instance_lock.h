@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 
 namespace vantorix {
 
@@ -13,11 +14,13 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   // True when this object now holds the lock on `path` (also when it held it already); false
-  // when another holder has it or the file cannot be opened, locked or written.
-  bool acquire(const std::filesystem::path& path);
+  // when another holder has it or the file cannot be opened, locked or written. A lock taken on
+  // a file that its holder deleted meanwhile is given up and the attempt made once more.
+  // `after_open` runs between opening and locking the file; tests replay races through it.
+  bool acquire(const std::filesystem::path& path, const std::function<void()>& after_open = {});
 
-  // Unlocks, closes and deletes the file; stops quietly at the first step that fails. Does
-  // nothing when no lock is held.
+  // Deletes the file while still holding the lock, then unlocks and closes it, so that nobody
+  // can lock a file that is about to disappear. Does nothing when no lock is held.
   void release();
 
   bool held() const { return fd_ >= 0; }
