@@ -79,11 +79,8 @@ TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
   Json s = started.json();
   const std::string secret = s["secret"];
   EXPECT_EQ(s["clean"], false);
-  EXPECT_EQ(s["blocked_apps"].dump(),
-            Json::parse(R"([{"process": "loom", "name": "Loom", "pid": )" +
-                        std::to_string(loom.pid()) + "}]")
-                .dump());
-  EXPECT_EQ(s["ai_tabs"]["ChatGPT"], "ChatGPT - Safari");
+  EXPECT_EQ(s["blocked_apps"], Json::parse(R"(["Loom"])"));
+  EXPECT_EQ(s["ai_tabs"], Json::parse(R"(["ChatGPT"])"));
 
   RawReply status = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-M"});
   ASSERT_EQ(status.status, 200) << status.body;
@@ -96,6 +93,10 @@ TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
   EXPECT_EQ(d["screenshot_count"], 1) << d.dump();
   EXPECT_EQ(d["markdown_paste_count"], 1) << d.dump();
   EXPECT_EQ(d["ai_tabs"]["ChatGPT"], "ChatGPT - Safari");
+  EXPECT_EQ(d["blocked_apps"].dump(),
+            Json::parse(R"([{"process": "loom", "name": "Loom", "pid": )" +
+                        std::to_string(loom.pid()) + "}]")
+                .dump());
   EXPECT_FALSE(fs::exists(mac.temporary_image())) << "the image file is deleted after reading";
 
   RawReply stopped = http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secret});
