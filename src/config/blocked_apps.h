@@ -3,19 +3,9 @@
 #include <span>
 #include <string_view>
 
+#include "core/target_system.h"
+
 namespace vantorix {
-
-// The operating systems that carry tables of their own.
-enum class TableSystem { kWindows, kMacos, kLinux };
-
-// This build's system; every system other than Windows and macOS uses the Linux tables.
-#if defined(_WIN32)
-inline constexpr TableSystem THIS_SYSTEM = TableSystem::kWindows;
-#elif defined(__APPLE__)
-inline constexpr TableSystem THIS_SYSTEM = TableSystem::kMacos;
-#else
-inline constexpr TableSystem THIS_SYSTEM = TableSystem::kLinux;
-#endif
 
 // One process name (as the system's process listing reports it) and its application.
 struct BlockedAppRow {

@@ -4,16 +4,13 @@
 #include <string>
 
 #include "core/exe_path.h"
+#include "core/target_system.h"
 #include "core/timestamps.h"
 
 namespace vantorix {
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kFileNewline = "\r\n";
-#else
-constexpr std::string_view kFileNewline = "\n";
-#endif
+constexpr std::string_view kFileNewline = kTextFileNewline;
 
 std::string with_file_newlines(const std::string& entry) {
   if (kFileNewline == "\n") return entry + "\n";

@@ -9,6 +9,7 @@
 #include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
+#include "core/target_system.h"
 #include "core/timestamps.h"
 #include "persistence/safe_file.h"
 
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-constexpr std::string_view kFileNewline = "\r\n";
-#else
-constexpr std::string_view kFileNewline = "\n";
-#endif
+constexpr std::string_view kFileNewline = kTextFileNewline;
 
 // Far deeper than anything the agent writes (five levels), yet shallow enough for the recursive
 // writer and copies on a request thread's stack.

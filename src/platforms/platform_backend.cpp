@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/logger.h"
+#include "core/target_system.h"
 
 namespace vantorix {
 
@@ -23,6 +24,8 @@ PlatformBackend& get_platform() {
   static PlatformBackend* instance = make_platform_backend();
   return *instance;
 }
+
+std::string get_platform_name() { return std::string(kSystemDisplayName); }
 
 void set_platform_for_testing(PlatformBackend* backend) { g_override.store(backend); }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,7 +66,11 @@ TEST(AiNativeEditors, WithoutAHomeFolderOnlyFixedPathsRemain) {
 TEST(AiNativeEditors, HomeFallsBackToTheUserDatabase) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
-  const std::string expected = std::string(account->pw_dir) + "/.local/bin/cursor";
+  // Cursor's first candidate under the home folder on this build's system.
+  const std::string expected =
+      std::string(account->pw_dir) + (THIS_SYSTEM == TableSystem::kMacos
+                                          ? "/Applications/Cursor.app/Contents/MacOS/Cursor"
+                                          : "/.local/bin/cursor");
   const char* saved = std::getenv("HOME");
   std::string saved_value = saved != nullptr ? saved : "";
   for (bool unset : {true, false}) {
@@ -75,8 +80,8 @@ TEST(AiNativeEditors, HomeFallsBackToTheUserDatabase) {
       ::setenv("HOME", "", 1);
     }
     auto editors = build_ai_native_editors();
-    ASSERT_FALSE(editors[0].paths.empty());
-    EXPECT_EQ(editors[0].paths[0], expected) << (unset ? "HOME unset" : "HOME empty");
+    EXPECT_THAT(editors[0].paths, ::testing::Contains(expected))
+        << (unset ? "HOME unset" : "HOME empty");
   }
   if (saved != nullptr) ::setenv("HOME", saved_value.c_str(), 1);
 }

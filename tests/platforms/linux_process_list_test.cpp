@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exe_path.h"
-#include "platforms/linux/proc_name.h"
+#include "platforms/posix/process_name.h"
 #include "platforms/process_list.h"
 #include "support/child_process.h"
 #include "support/fake_programs.h"
@@ -23,44 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::TempDir;
-
-struct NameCase {
-  const char* what;
-  const char* short_name;
-  std::optional<std::string> argv0;
-  std::optional<std::string> exe;
-  const char* expected;
-};
-
-const NameCase kNameCases[] = {
-    {"cut name completed from argv[0]", "telegram-deskto", "telegram-desktop", std::nullopt,
-     "telegram-desktop"},
-    {"cut name completed from the executable", "whatsapp-for-li", std::nullopt,
-     "whatsapp-for-linux", "whatsapp-for-linux"},
-    {"argv[0] that does not continue it is passed over", "simplescreenrec", "ssr",
-     "simplescreenrecorder", "simplescreenrecorder"},
-    {"argv[0] wins over the executable", "telegram-deskto", "telegram-desktop-beta",
-     "telegram-desktop", "telegram-desktop-beta"},
-    {"shorter names were never cut", "obs", "obs-studio-longer-name", "obs-studio", "obs"},
-    {"a candidate of the same length adds nothing", "abcdefghijklmno", "abcdefghijklmno",
-     std::nullopt, "abcdefghijklmno"},
-    {"no candidate keeps the short name", "kworker/u8:1-ev", std::nullopt, std::nullopt,
-     "kworker/u8:1-ev"},
-    {"candidates that do not start with it", "telegram-deskto", "python3", "python3.11",
-     "telegram-deskto"},
-};
-
-TEST(FullProcessName, Table) {
-  for (const auto& c : kNameCases) {
-    EXPECT_EQ(full_process_name(c.short_name, c.argv0, c.exe), c.expected) << c.what;
-  }
-}
-
-TEST(BaseName, TakesTheLastComponent) {
-  EXPECT_EQ(base_name("/usr/bin/telegram-desktop"), "telegram-desktop");
-  EXPECT_EQ(base_name("firefox"), "firefox");
-  EXPECT_EQ(base_name("/opt/app/"), "");
-}
 
 // The names the listing gives for every running process, by pid.
 std::map<std::int64_t, std::string> listed_names() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/exe_path.h"
-#include "platforms/linux/proc_name.h"
+#include "platforms/posix/process_name.h"
 #include "platforms/process_list.h"
 
 namespace vantorix {
@@ -87,7 +87,7 @@ std::optional<std::string> name_in(const std::string& dir) {
   if (!comm->empty() && comm->back() == '\n') comm->pop_back();
   if (comm->size() != kShortNameLimit) return *comm;
   // The short name may have been cut: look for the whole one.
-  return full_process_name(*comm, argv0_base(dir), exe_base(dir));
+  return full_process_name(*comm, kShortNameLimit, argv0_base(dir), exe_base(dir));
 }
 
 std::vector<std::int64_t> list_pids() {

@@ -1,4 +1,4 @@
-#include "platforms/linux/proc_name.h"
+#include "platforms/posix/process_name.h"
 
 namespace vantorix {
 
@@ -8,10 +8,10 @@ std::string base_name(std::string_view path) {
   return std::string(path.substr(slash + 1));
 }
 
-std::string full_process_name(std::string_view short_name,
+std::string full_process_name(std::string_view short_name, std::size_t limit,
                               const std::optional<std::string>& argv0_base,
                               const std::optional<std::string>& exe_base) {
-  if (short_name.size() == kShortNameLimit) {
+  if (short_name.size() >= limit) {
     for (const auto* candidate : {&argv0_base, &exe_base}) {
       if (*candidate && (*candidate)->size() > short_name.size() &&
           std::string_view(**candidate).substr(0, short_name.size()) == short_name) {

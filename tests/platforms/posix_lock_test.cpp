@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platforms/linux/single_instance_lock.h"
+#include "platforms/posix/single_instance_lock.h"
 #include "support/fake_programs.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platforms/linux/single_instance_lock.h"
+#include "platforms/posix/single_instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
