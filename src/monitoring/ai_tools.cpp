@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/utf8.h"
+#include "core/utf8_path.h"
 #include "platforms/extension_paths.h"
 
 namespace vantorix {
@@ -21,7 +22,7 @@ std::optional<std::vector<std::string>> list_names(const fs::path& dir) {
   std::vector<std::string> names;
   fs::directory_iterator it(dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(path_text(it->path().filename()));
   }
   if (ec) return std::nullopt;
   return names;
@@ -71,7 +72,7 @@ Json extension_hit(const AiExtensionRow& row, const ExtensionDir& dir, const std
   hit["name"] = row.name;
   hit["editor"] = dir.editor_name;
   hit["folder"] = entry;
-  hit["path"] = (fs::path(dir.ext_path) / entry).string();
+  hit["path"] = path_text(utf8_path(dir.ext_path) / utf8_path(entry));
   hit["type"] = "extension";
   return hit;
 }
@@ -85,7 +86,7 @@ std::string capitalized(const std::string& key) {
 
 bool exists_quietly(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(utf8_path(path), ec);
 }
 
 std::string expand_for_this_system(const std::string& path) {
@@ -106,7 +107,7 @@ Json scan_ai_extensions(const std::vector<ExtensionDir>& dirs) {
   std::vector<Json> found;
   for (const ExtensionDir& dir : dirs) {
     if (!exists_quietly(dir.ext_path)) continue;
-    std::optional<std::vector<std::string>> entries = list_names(dir.ext_path);
+    std::optional<std::vector<std::string>> entries = list_names(utf8_path(dir.ext_path));
     if (!entries) continue;
     const std::vector<FoldedRow>& rows = folded_rows(dir.editor_type);
     for (const std::string& entry : *entries) {

@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "core/exe_path.h"
+#include "core/process_setup.h"
 #include "protocol_handler/scheme_name.h"
 #include "protocol_handler/tool_actions.h"
 
@@ -32,7 +33,11 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(scheme_name);
 
-  CLI11_PARSE(app, argc, argv);
+  vantorix::prepare_process();
+  std::vector<std::string> args = vantorix::command_line_arguments(argc, argv);
+  std::vector<const char*> arg_ptrs;
+  for (const std::string& a : args) arg_ptrs.push_back(a.c_str());
+  CLI11_PARSE(app, static_cast<int>(arg_ptrs.size()), arg_ptrs.data());
 
   // The scheme must launch the agent installed beside this tool, never the tool itself.
   if (auto self = vantorix::executable_path()) run.agent_exe = ph::agent_beside(*self);
