@@ -16,10 +16,10 @@ set(windows_unit_tests
   monitoring/clipboard_rules_test.cpp
   monitoring/site_rules_test.cpp
   monitoring/processes_test.cpp
-  persistence/identity_rules_test.cpp
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp
-  server/http_request_test.cpp)
+  server/http_request_test.cpp
+  wine/win32_real_test.cpp)
 add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
                                  support/fake_win32_api.cpp)
 target_include_directories(test_windows_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

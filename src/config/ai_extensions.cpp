@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "core/utf8_path.h"
+
 namespace vantorix {
 namespace {
 
@@ -172,7 +174,11 @@ std::vector<AiNativeEditor> ai_native_editors_for(TableSystem system,
     for (std::string_view path : candidates(row, system)) {
       if (path.starts_with("~/")) {
         if (home.empty()) continue;
-        editor.paths.push_back((home / path.substr(2)).string());
+        // "~/" paths belong to the POSIX systems: joined with "/" whatever the build's system.
+        std::string joined = path_text(home);
+        if (joined.back() != '/') joined += '/';
+        joined.append(path.substr(2));
+        editor.paths.push_back(std::move(joined));
       } else {
         editor.paths.emplace_back(path);
       }

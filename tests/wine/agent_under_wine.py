@@ -95,7 +95,7 @@ def read_text(path):
 
 
 def main():
-    agent_exe, protocol_exe, helper_exe = sys.argv[1:4]
+    agent_exe, protocol_exe, helper_exe = (os.path.abspath(a) for a in sys.argv[1:4])
     work = tempfile.mkdtemp(prefix="vantorix-wine-")
     own_prefix = not os.environ.get("WINEPREFIX")
     if own_prefix:
@@ -151,10 +151,15 @@ def run(work, app, agent, tool, helper_exe):
     check(status == 200 and "violations" in body, "/detailed with the secret", body)
     status, body = request("GET", "/detailed", {"Origin": ORIGIN, "X-Agent-Secret": "0" * 64})
     check(status == 403, "/detailed with a wrong secret is refused", f"{status} {body}")
-    data_path = os.path.join(app, "exam_data.json")
-    data = read_text(data_path)
-    check(data.startswith("{\n  \"exam-wine\": {") and "\"session_count\": 1" in data,
-          "exam_data.json written beside the exe", data[:200])
+    raw = open(os.path.join(app, "exam_data.json"), "rb").read()
+    try:
+        exam = json.loads(raw).get("exams", {}).get("exam-wine", {})
+    except ValueError:
+        exam = {}
+    check(exam.get("session_count") == 1 and exam.get("first_session_id") == "tok-1",
+          "exam_data.json written beside the exe", raw[:300])
+    check(raw.startswith(b"{\r\n  \"") and b"\n" not in raw.replace(b"\r\n", b""),
+          "exam_data.json is indented with CR LF line ends", raw[:80])
     check(not [n for n in os.listdir(app) if ".tmp-" in n], "no temporary file left by the save")
     status, body = request("POST", "/stop", {"Origin": ORIGIN, "X-Agent-Secret": secret})
     check(status == 200 and json.loads(body).get("stopped") is True, "/stop", body)
@@ -180,10 +185,8 @@ def run(work, app, agent, tool, helper_exe):
     while time.time() < deadline and not found:
         time.sleep(0.5)
         status, body = request("GET", "/status", {"Origin": ORIGIN})
-        apps = json.loads(body).get("blocked_apps", []) if status == 200 else []
-        found = any(a.get("process") == "discord.exe" and a.get("name") == "Discord"
-                    for a in apps)
-    check(found, "/status reports discord.exe as Discord", body)
+        found = status == 200 and "Discord" in json.loads(body).get("blocked_apps", [])
+    check(found, "/status reports Discord.exe as Discord", body)
     stop(blocked)
 
     # Ctrl+C ends the serving agent in order.
@@ -200,12 +203,16 @@ def run(work, app, agent, tool, helper_exe):
           console[-400:])
 
     # The mutex: held by another process while the port is free, it refuses the agent (1).
-    holder = start([helper_exe, "--mutex", "Global\\VantorixAgentMutex"],
-                   os.path.join(work, "holder.txt"), work)
-    time.sleep(2)
+    holder_out = os.path.join(work, "holder.txt")
+    holder = start([helper_exe, "--mutex", "Global\\VantorixAgentMutex"], holder_out, work)
+    check(wait_text(holder_out, "ready", 60), "helper holds the mutex",
+          f"exit {holder.poll()}: {read_text(holder_out)[-300:]}")
     out3 = os.path.join(work, "third.txt")
     third = start([agent], out3, app)
-    rc = third.wait(timeout=60)
+    try:
+        rc = third.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        rc = None
     check(rc == 1, "agent refused by the mutex exits 1", str(rc))
     check("  Warning: Agent already running!" in read_text(out3), "mutex refusal line",
           read_text(out3)[-300:])

@@ -3,6 +3,7 @@
 // running agent does. It sleeps until it is killed (at most ten minutes).
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
@@ -11,6 +12,8 @@ int wmain(int argc, wchar_t** argv) {
     mutex = ::CreateMutexW(nullptr, TRUE, argv[2]);
     if (mutex == nullptr) return 2;
   }
+  std::puts("ready");  // the mutex, if asked for, is held from here on
+  std::fflush(stdout);
   ::Sleep(10 * 60 * 1000);
   if (mutex != nullptr) ::CloseHandle(mutex);
   return 0;
