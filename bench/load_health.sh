@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Load figures for GET /health: requests per second with wrk against the agent and, in the same
-# run, against nginx answering the same body with Connection: close; then the agent's idle CPU
-# over 30 s and its resident memory. Prints figures only; asserts nothing.
-# Usage: bench/load_health.sh [path of vantorix-agent] [seconds per load run]
+# run, against nginx answering the same body with Connection: close (runs interleaved, so load
+# from elsewhere on the machine hits both alike); then the agent's idle CPU over 30 s and its
+# resident memory. Prints figures only; asserts nothing.
+# Usage: bench/load_health.sh [path of vantorix-agent] [seconds per load run] [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 agent=${1:-$root/build/release/src/vantorix-agent}
 seconds=${2:-10}
+rounds=${3:-3}
 for tool in wrk nginx; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps test)" >&2; exit 1; }
 done
@@ -57,10 +59,16 @@ done
 rps() {
   wrk -t2 -c32 -d"${seconds}s" "$1" | awk '/Requests\/sec/ {print $2}'
 }
-agent_rps=$(rps "http://127.0.0.1:47890/health")
-nginx_rps=$(rps "http://127.0.0.1:$nginx_port/health")
-echo "GET /health requests/s: agent $agent_rps, nginx $nginx_rps"
-awk -v a="$agent_rps" -v n="$nginx_rps" 'BEGIN { printf "ratio agent/nginx: %.2f (goal 0.80 or better)\n", a / n }'
+ratios=()
+for round in $(seq "$rounds"); do
+  agent_rps=$(rps "http://127.0.0.1:47890/health")
+  nginx_rps=$(rps "http://127.0.0.1:$nginx_port/health")
+  ratio=$(awk -v a="$agent_rps" -v n="$nginx_rps" 'BEGIN { printf "%.2f", a / n }')
+  ratios+=("$ratio")
+  echo "round $round: GET /health requests/s: agent $agent_rps, nginx $nginx_rps, ratio $ratio"
+done
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+echo "median ratio agent/nginx: $median (goal 1.00 or better)"
 
 # Idle CPU: no requests and no session, so only the 0.5 s accept wait and the monitor's 3 s tick.
 sleep 2

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "core/error_text.h"
+#include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
@@ -129,7 +130,8 @@ LaunchRequest parse_protocol_url(const std::optional<std::string>& url) {
     if (!parts.query.empty()) out.params = parse_query(parts.query);
     return out;
   } catch (...) {
-    log("  Warning: Protocol URL parse error: " + error_text(std::current_exception()));
+    log("  Warning: Protocol URL parse error: " +
+        excerpt_for_log(error_text(std::current_exception())));
     return {};
   }
 }
@@ -138,7 +140,7 @@ void handle_protocol_launch(const std::string& url) {
   try {
     LaunchRequest request = parse_protocol_url(url);
     if (!request.action) return;
-    log("  Launched from browser - Action: " + *request.action);
+    log("  Launched from browser - Action: " + excerpt_for_log(*request.action));
     if (*request.action != "start") return;
     Json token = nullptr;
     if (request.params.contains("session_token")) {
@@ -150,7 +152,8 @@ void handle_protocol_launch(const std::string& url) {
     state().start_exam(token, generate_session_secret());
     log("  Auto-started exam session");
   } catch (...) {
-    log("  Warning: Protocol launch failed: " + error_text(std::current_exception()));
+    log("  Warning: Protocol launch failed: " +
+        excerpt_for_log(error_text(std::current_exception())));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "config/blocked_sites.h"
 #include "config/settings.h"
 #include "core/error_text.h"
+#include "core/fd_limit.h"
 #include "core/logger.h"
 #include "core/process_exit.h"
 #include "core/security.h"
@@ -61,6 +62,11 @@ std::unique_ptr<StableServer> bind_server() {
 void agent_main(int argc, char** argv) {
   // The shared instances, logger first; the identity store's load warning precedes the banner.
   logger();
+  // Many client connections must not leave the detectors without descriptors (the server also
+  // keeps a reserve from this limit).
+  if (auto err = raise_open_file_limit()) {
+    log("  Warning: Could not raise the open-file limit: " + *err);
+  }
   state();
   rate_limiter();
   exam_persistence();

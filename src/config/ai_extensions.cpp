@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "core/utf8_path.h"
+#include "platforms/home_dir.h"
 
 namespace vantorix {
 namespace {
@@ -142,8 +143,14 @@ std::span<const std::string_view> candidates(const NativeEditorRow& row, TableSy
   return row.linux_paths;
 }
 
-// The variable that names the home folder on this build's system.
-constexpr const char* kHomeVariable = THIS_SYSTEM == TableSystem::kWindows ? "USERPROFILE" : "HOME";
+// The same home folder every other detector uses; without one only fixed paths remain.
+std::filesystem::path home_or_empty() {
+  try {
+    return home_directory();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 }  // namespace
 
@@ -188,11 +195,12 @@ std::vector<AiNativeEditor> ai_native_editors_for(TableSystem system,
   return editors;
 }
 
+std::vector<AiNativeEditor> build_ai_native_editors() {
+  return ai_native_editors_for(THIS_SYSTEM, home_or_empty());
+}
+
 const std::vector<AiNativeEditor>& ai_native_editors() {
-  static const std::vector<AiNativeEditor> editors = [] {
-    const char* home = std::getenv(kHomeVariable);
-    return ai_native_editors_for(THIS_SYSTEM, home != nullptr ? home : "");
-  }();
+  static const std::vector<AiNativeEditor> editors = build_ai_native_editors();
   return editors;
 }
 

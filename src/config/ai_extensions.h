@@ -45,6 +45,9 @@ std::vector<AiNativeEditor> ai_native_editors_for(TableSystem system,
                                                   const std::filesystem::path& home);
 
 // This build's system's editors, built once from the user's home folder.
+// This system's table with `~` resolved to the user's home folder; ai_native_editors() builds it
+// once, at first use.
+std::vector<AiNativeEditor> build_ai_native_editors();
 const std::vector<AiNativeEditor>& ai_native_editors();
 
 }  // namespace vantorix

@@ -8,7 +8,7 @@ std::optional<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || p.empty()) return std::nullopt;
-  return p;
+  return without_deleted_suffix(p.string());
 }
 
 std::optional<std::filesystem::path> executable_dir() {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/json_reader.h"
+
 namespace vantorix {
 namespace {
 
@@ -74,13 +76,10 @@ std::string to_file_text(const Json& value, std::string_view newline) {
 }
 
 Json parse_json(std::string_view text, int max_depth) {
-  auto guard = [max_depth](int depth, Json::parse_event_t, Json&) {
-    if (depth > max_depth) throw std::runtime_error("JSON nesting too deep");
-    return true;
-  };
   try {
-    return Json::parse(text.begin(), text.end(), guard);
-  } catch (const Json::parse_error& e) {
+    return read_ordered_json(text, max_depth);
+  } catch (const Json::exception& e) {
+    // Not only syntax errors: a number beyond the double range fails as out_of_range.
     throw std::runtime_error(e.what());
   }
 }

@@ -72,11 +72,23 @@ bool State::update_text_hash(const Fingerprint& fingerprint) {
   return true;
 }
 
-StopResult State::stop_exam() {
-  std::lock_guard<std::mutex> g(lock_);
+StopResult State::stop_locked() {
   StopResult r{data_.screenshot_count, data_.markdown_paste_count, std::move(data_.violations)};
   reset_locked(false);
   return r;
+}
+
+StopResult State::stop_exam() {
+  std::lock_guard<std::mutex> g(lock_);
+  return stop_locked();
+}
+
+SecretStop State::stop_exam_with_secret(const std::optional<std::string>& provided_secret) {
+  std::lock_guard<std::mutex> g(lock_);
+  SecretStop out;
+  out.guard = validate_secret(provided_secret, data_.session_secret, data_.exam_active);
+  if (out.guard.ok) out.stopped = stop_locked();
+  return out;
 }
 
 StateSnapshot State::snapshot() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/security.h"
 
 namespace vantorix {
 
@@ -33,6 +34,12 @@ struct StopResult {
   std::vector<Json> violations;
 };
 
+// The outcome of stopping with a secret: the guard's verdict and, when it passed, what ended.
+struct SecretStop {
+  GuardResult guard;
+  StopResult stopped;
+};
+
 // The one live exam session. Every read-modify-write is one locked operation; the lock is never
 // held while logging or calling out.
 class State {
@@ -48,6 +55,9 @@ class State {
   bool update_clipboard_hash(const Fingerprint& fingerprint);
   bool update_text_hash(const Fingerprint& fingerprint);
   StopResult stop_exam();
+  // Checks the secret against the current session and ends that same session under one lock,
+  // so a session started in between can never be ended with its predecessor's secret.
+  SecretStop stop_exam_with_secret(const std::optional<std::string>& provided_secret);
   StateSnapshot snapshot() const;
   bool exam_active() const;
 
@@ -56,6 +66,7 @@ class State {
 
  private:
   void reset_locked(bool active);
+  StopResult stop_locked();
   Json make_violation_locked(const std::string& type, const Json& extra);
 
   mutable std::mutex lock_;

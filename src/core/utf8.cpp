@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include <algorithm>
+
 #include "core/lower_code_point.h"
 
 namespace vantorix {
@@ -110,6 +112,52 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     }
   }
   return out;
+}
+
+void Utf8StreamDecoder::feed(std::string_view bytes, std::string& out) {
+  out.clear();
+  std::string_view input = bytes;
+  std::string joined;
+  if (!pending_.empty()) {
+    joined = pending_ + std::string(bytes.substr(0, std::min<std::size_t>(bytes.size(), 4)));
+    // Decode across the seam first; what follows it is decoded in place.
+    std::size_t i = 0;
+    while (i < pending_.size()) {
+      const std::size_t len = valid_sequence_length(joined, i);
+      const std::size_t step = len > 0 ? len : invalid_run_length(joined, i);
+      if (len == 0 && i + step == joined.size()) {
+        // Unfinished at the end of everything received (joined holds all of a short piece, as a
+        // sequence is at most 4 bytes): keep waiting.
+        pending_ = joined.substr(i);
+        return;
+      }
+      if (len > 0) {
+        out.append(joined, i, len);
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+      i += step;
+    }
+    input = bytes.substr(i - pending_.size());
+    pending_.clear();
+  }
+  // The step that starts in the last 3 bytes may need bytes of the next piece.
+  std::size_t end = input.size();
+  for (std::size_t i = input.size() >= 3 ? input.size() - 3 : 0; i < input.size(); ++i) {
+    if (static_cast<unsigned char>(input[i]) < 0x80) continue;
+    if ((static_cast<unsigned char>(input[i]) & 0xC0) == 0x80) continue;  // not a lead byte
+    if (valid_sequence_length(input, i) == 0 && i + invalid_run_length(input, i) == input.size()) {
+      end = i;
+      break;
+    }
+  }
+  out += decode_utf8_lossy(input.substr(0, end));
+  pending_.assign(input.substr(end));
+}
+
+void Utf8StreamDecoder::finish(std::string& out) {
+  out = decode_utf8_lossy(pending_);
+  pending_.clear();
 }
 
 std::size_t code_point_count(std::string_view text) {

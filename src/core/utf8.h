@@ -8,6 +8,19 @@ namespace vantorix {
 // Decodes bytes as UTF-8, replacing every undecodable sequence with U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Decodes UTF-8 that arrives in pieces exactly as decode_utf8_lossy decodes the whole, holding
+// back at most 3 bytes of a sequence that the next piece may complete.
+class Utf8StreamDecoder {
+ public:
+  // Replaces `out` with the decoded text of what can be decoded so far.
+  void feed(std::string_view bytes, std::string& out);
+  // Replaces `out` with the decoded text of what was held back: call at the end of the input.
+  void finish(std::string& out);
+
+ private:
+  std::string pending_;
+};
+
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t cp);
 

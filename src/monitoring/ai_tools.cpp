@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entries' names of one folder, or nothing when it cannot be listed.
-std::optional<std::vector<std::string>> list_names(const fs::path& dir) {
-  std::error_code ec;
-  std::vector<std::string> names;
-  fs::directory_iterator it(dir, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    names.push_back(path_text(it->path().filename()));
-  }
-  if (ec) return std::nullopt;
-  return names;
-}
-
 // A kind's rows with their patterns folded to lower case, folded once.
 struct FoldedRow {
   std::string pattern;
@@ -99,18 +87,30 @@ std::string expand_for_this_system(const std::string& path) {
 
 }  // namespace
 
+FolderListing list_folder(const std::string& dir) {
+  FolderListing out;
+  std::error_code ec;
+  fs::directory_iterator it(utf8_path(dir), ec);
+  if (ec) return out;
+  out.opened = true;
+  // An error part-way ends the listing; the names read before it still count.
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    out.names.push_back(path_text(it->path().filename()));
+  }
+  return out;
+}
+
 std::vector<ExtensionDir> get_extension_paths() {
   return get_platform().get_extension_search_paths();
 }
 
-Json scan_ai_extensions(const std::vector<ExtensionDir>& dirs) {
+Json scan_ai_extensions(const std::vector<ExtensionDir>& dirs, const FolderLister& list) {
   std::vector<Json> found;
   for (const ExtensionDir& dir : dirs) {
     if (!exists_quietly(dir.ext_path)) continue;
-    std::optional<std::vector<std::string>> entries = list_names(utf8_path(dir.ext_path));
-    if (!entries) continue;
+    FolderListing entries = list(dir.ext_path);
     const std::vector<FoldedRow>& rows = folded_rows(dir.editor_type);
-    for (const std::string& entry : *entries) {
+    for (const std::string& entry : entries.names) {
       if (const AiExtensionRow* row = first_matching_row(rows, to_lower(entry))) {
         found.push_back(extension_hit(*row, dir, entry));
       }
@@ -124,6 +124,10 @@ Json scan_ai_extensions(const std::vector<ExtensionDir>& dirs) {
     if (keys.insert(std::move(key)).second) kept.push_back(std::move(hit));
   }
   return kept;
+}
+
+Json scan_ai_extensions(const std::vector<ExtensionDir>& dirs) {
+  return scan_ai_extensions(dirs, list_folder);
 }
 
 Json scan_ai_extensions() { return scan_ai_extensions(get_extension_paths()); }

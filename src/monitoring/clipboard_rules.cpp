@@ -18,7 +18,6 @@
 namespace vantorix {
 namespace {
 
-constexpr std::size_t kImagePrefixBytes = 1000;
 constexpr std::size_t kMinTextCodePoints = 10;
 constexpr std::size_t kPreviewCodePoints = 100;
 constexpr std::size_t kReportedPatterns = 5;
@@ -66,14 +65,15 @@ const CompiledPatterns& compiled_patterns() {
 
 std::atomic<std::uint64_t> g_one_pass_failures{0};
 
-std::string text_preview(std::string_view text) {
-  if (code_point_count(text) <= kPreviewCodePoints) return std::string(text);
-  return first_code_points(text, kPreviewCodePoints) + "...";
+// `head` holds at least the text's first 101 code points.
+std::string text_preview(std::string_view head) {
+  if (code_point_count(head) <= kPreviewCodePoints) return std::string(head);
+  return first_code_points(head, kPreviewCodePoints) + "...";
 }
 
-Json make_markdown_hit(std::string_view text, const std::vector<std::string>& names) {
+Json make_markdown_hit(std::string_view head, const std::vector<std::string>& names) {
   Json hit = Json::object();
-  hit["text_preview"] = text_preview(text);
+  hit["text_preview"] = text_preview(head);
   std::size_t shown = std::min(names.size(), kReportedPatterns);
   hit["patterns"] = std::vector<std::string>(names.begin(), names.begin() + shown);
   hit["pattern_count"] = names.size();
@@ -93,7 +93,8 @@ Fingerprint fingerprint_of(std::string_view data) {
 
 bool new_image_rule(std::string_view image_bytes, State& session) {
   if (image_bytes.empty()) return false;
-  return session.update_clipboard_hash(fingerprint_of(image_bytes.substr(0, kImagePrefixBytes)));
+  return session.update_clipboard_hash(
+      fingerprint_of(image_bytes.substr(0, IMAGE_FINGERPRINT_BYTES)));
 }
 
 std::vector<std::string> markdown_pattern_names_one_by_one(std::string_view text) {
@@ -125,13 +126,30 @@ std::uint64_t markdown_one_pass_failures() {
   return g_one_pass_failures.load(std::memory_order_relaxed);
 }
 
-Json markdown_rule(std::string_view text, State& session) {
-  if (code_point_count(text) < kMinTextCodePoints) return nullptr;
+namespace {
+
+template <typename Fingerprinted>
+Json judge_text(std::size_t code_points, Fingerprinted fingerprint, std::string_view pattern_text,
+                std::string_view head, State& session) {
+  if (code_points < kMinTextCodePoints) return nullptr;
   // Stored before the patterns run, so every distinct text is judged once, finding or not.
-  if (!session.update_text_hash(fingerprint_of(text))) return nullptr;
-  std::vector<std::string> names = markdown_pattern_names(text);
+  if (!session.update_text_hash(fingerprint())) return nullptr;
+  std::vector<std::string> names = markdown_pattern_names(pattern_text);
   if (names.size() < kPatternsForFinding) return nullptr;
-  return make_markdown_hit(text, names);
+  return make_markdown_hit(head, names);
+}
+
+}  // namespace
+
+Json markdown_rule(std::string_view text, State& session) {
+  return judge_text(
+      code_point_count(text), [text] { return fingerprint_of(text); }, text, text, session);
+}
+
+Json markdown_rule(const ClipboardText& text, State& session) {
+  return judge_text(
+      text.code_points(), [&text] { return text.fingerprint(); }, text.pattern_text(), text.head(),
+      session);
 }
 
 }  // namespace vantorix

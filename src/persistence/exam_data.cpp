@@ -6,6 +6,7 @@
 
 #include "core/exe_path.h"
 #include "core/json_text.h"
+#include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/target_system.h"
@@ -74,7 +75,7 @@ void ExamPersistence::_load_data() {
   } catch (const std::exception& e) {
     // The file may be the only copy of earlier records: move it out of the way before the fresh
     // document is ever saved in its place.
-    std::string line = std::string("  ⚠️ Could not load exam data: ") + e.what();
+    std::string line = "  ⚠️ Could not load exam data: " + excerpt_for_log(e.what());
     unloadable_in_place_ = true;
     std::string kept_as;
     if (_set_aside_unloadable(kept_as)) {

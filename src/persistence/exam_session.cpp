@@ -1,5 +1,6 @@
 #include <limits>
 
+#include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/timestamps.h"
 #include "core/utf8.h"
@@ -39,8 +40,8 @@ Json ExamPersistence::start_exam_session(const std::string& exam_id,
     if (!first.empty() && !browser_info.empty() && first != browser_info) {
       violations.push_back(make_browser_switch(first, browser_info, now));
       log("  🚨 BROWSER SWITCH DETECTED!");
-      log("     Original: " + _short_browser(first));
-      log("     Current:  " + _short_browser(browser_info));
+      log("     Original: " + excerpt_for_log(_short_browser(first)));
+      log("     Current:  " + excerpt_for_log(_short_browser(browser_info)));
     }
 
     const std::string current = text_member(record, "current_session_id");
@@ -63,8 +64,8 @@ Json ExamPersistence::start_exam_session(const std::string& exam_id,
     }
   } else {
     record = make_exam_record(exam_id, session_id, browser_info, now);
-    log("  📝 New exam registered: " + shorten(exam_id, kShownIdLength));
-    log("     Browser: " + _short_browser(browser_info));
+    log("  📝 New exam registered: " + excerpt_for_log(shorten(exam_id, kShownIdLength)));
+    log("     Browser: " + excerpt_for_log(_short_browser(browser_info)));
   }
 
   const std::int64_t session_count = integer_member(record, "session_count").value_or(1);

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platforms/process_runner.h"
 
@@ -22,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 // How long one wait for output may last before the child's exit is checked. A child that
 // exits while a descendant still holds its output pipe is noticed within this slice.
 constexpr std::chrono::milliseconds kWaitSlice{50};
+constexpr std::size_t kReadChunk = 65536;
 
 // Signals whose ignored state would otherwise pass into the child.
 constexpr int kDefaultSignals[] = {SIGPIPE, SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGCHLD,
@@ -109,20 +113,19 @@ int exit_code_of(int status) {
   return -1;
 }
 
-// Reads what the pipe holds now, without waiting. Returns false when the cap was passed.
-bool drain(int fd, std::string& out, std::size_t max_output) {
+// Hands what the pipe holds now to `sink`, without waiting, until `sink` answers false.
+void drain(int fd, const std::function<bool(std::string_view)>& sink) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  char buf[65536];
+  std::vector<char> buf(kReadChunk);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n > 0) {
-      out.append(buf, static_cast<std::size_t>(n));
-      if (out.size() > max_output) return false;
+      if (!sink(std::string_view(buf.data(), static_cast<std::size_t>(n)))) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    return true;  // end of data, nothing more for now, or an error
+    return;  // end of data, nothing more for now, or an error
   }
 }
 
@@ -142,8 +145,9 @@ std::string command_text(const std::vector<std::string>& argv) {
   return text;
 }
 
-RunResult run_program(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
-                      std::size_t max_output) {
+RunResult run_program_streaming(const std::vector<std::string>& argv,
+                                std::chrono::milliseconds timeout,
+                                const std::function<bool(std::string_view)>& sink) {
   RunResult result;
   if (argv.empty()) {
     result.error = "no program given";
@@ -185,13 +189,14 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
 
   const auto deadline = Clock::now() + timeout;
   bool eof = false;
-  bool too_large = false;
+  bool stopped = false;
   int wait_status = 0;
   bool exited = false;
   auto pause = std::chrono::milliseconds(1);
-  char buf[65536];
+  // On the heap: request threads run scans on small stacks.
+  std::vector<char> buf(kReadChunk);
 
-  while (!exited && !too_large) {
+  while (!exited && !stopped) {
     const auto now = Clock::now();
     if (now >= deadline) break;
     if (!eof) {
@@ -202,15 +207,13 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
         const int err = errno;
         kill_group(pid);
         reap(pid, wait_status);
-        result.output.clear();
         result.error = "cannot read the output of '" + argv[0] + "': " + errno_text(err);
         return result;
       }
       if (n > 0) {
-        ssize_t got = ::read(read_end.get(), buf, sizeof buf);
+        ssize_t got = ::read(read_end.get(), buf.data(), buf.size());
         if (got > 0) {
-          result.output.append(buf, static_cast<std::size_t>(got));
-          too_large = result.output.size() > max_output;
+          stopped = !sink(std::string_view(buf.data(), static_cast<std::size_t>(got)));
           continue;
         }
         if (got == 0 || (errno != EINTR && errno != EAGAIN)) eof = true;
@@ -220,12 +223,11 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
     pid_t w = ::waitpid(pid, &wait_status, WNOHANG);
     if (w == pid) {
       exited = true;
-      if (!eof) too_large = !drain(read_end.get(), result.output, max_output);
+      if (!eof) drain(read_end.get(), sink);
       break;
     }
     if (w < 0 && errno != EINTR) {
       result.error = "lost track of '" + argv[0] + "': " + errno_text(errno);
-      result.output.clear();
       return result;
     }
     if (eof) {
@@ -236,15 +238,10 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
     }
   }
 
-  if (too_large) {
-    if (!exited) {
-      kill_group(pid);
-      reap(pid, wait_status);
-    }
-    result.status = RunResult::Status::failed;
-    result.output.clear();
-    result.error = "output of '" + command_text(argv) + "' is larger than " +
-                   std::to_string(max_output) + " bytes";
+  if (stopped) {
+    kill_group(pid);
+    reap(pid, wait_status);
+    result.status = RunResult::Status::stopped;
     return result;
   }
   if (!exited) {
@@ -256,6 +253,26 @@ RunResult run_program(const std::vector<std::string>& argv, std::chrono::millise
   }
   result.status = RunResult::Status::exited;
   result.exit_code = exit_code_of(wait_status);
+  return result;
+}
+
+RunResult run_program(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                      std::size_t max_output) {
+  std::string output;
+  bool too_large = false;
+  RunResult result = run_program_streaming(argv, timeout, [&](std::string_view piece) {
+    output.append(piece);
+    too_large = output.size() > max_output;
+    return !too_large;
+  });
+  if (too_large) {
+    result.status = RunResult::Status::failed;
+    result.exit_code = -1;
+    result.error = "output of '" + command_text(argv) + "' is larger than " +
+                   std::to_string(max_output) + " bytes";
+    return result;
+  }
+  if (result.status != RunResult::Status::failed) result.output = std::move(output);
   return result;
 }
 

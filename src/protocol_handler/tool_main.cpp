@@ -37,7 +37,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = vantorix::command_line_arguments(argc, argv);
   std::vector<const char*> arg_ptrs;
   for (const std::string& a : args) arg_ptrs.push_back(a.c_str());
-  CLI11_PARSE(app, static_cast<int>(arg_ptrs.size()), arg_ptrs.data());
+  try {
+    app.parse(static_cast<int>(arg_ptrs.size()), arg_ptrs.data());
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    // A refused command line: the usage line and the reason, status 2 as command-line tools do.
+    std::string names;
+    for (const auto& a : actions) names += (names.empty() ? "" : ",") + a;
+    std::cerr << "Usage: vantorix-protocol [--protocol NAME] {" << names << "}\n"
+              << "vantorix-protocol: error: " << e.what() << "\n";
+    return 2;
+  }
 
   // The scheme must launch the agent installed beside this tool, never the tool itself.
   if (auto self = vantorix::executable_path()) run.agent_exe = ph::agent_beside(*self);

@@ -1,13 +1,17 @@
 #include "server/handler.h"
 
+#include <boost/beast/core/string.hpp>
 #include <stdexcept>
 
 #include "config/settings.h"
 #include "core/error_text.h"
+#include "core/host_guard.h"
 #include "core/json_text.h"
+#include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
+#include "server/connection_activity.h"
 #include "server/http_reply.h"
 
 namespace vantorix {
@@ -19,7 +23,8 @@ std::size_t parse_content_length(const std::optional<std::string>& value) {
   std::string_view v = *value;
   bool digits = !v.empty();
   for (char c : v) digits = digits && c >= '0' && c <= '9';
-  if (!digits) throw std::runtime_error("Invalid Content-Length: '" + *value + "'");
+  if (!digits)
+    throw std::runtime_error("Invalid Content-Length: '" + excerpt_for_log(*value, 64) + "'");
   std::size_t n = 0;
   for (char c : v) {
     if (n > kMaxBodyBytes) break;
@@ -32,10 +37,30 @@ std::size_t parse_content_length(const std::optional<std::string>& value) {
   return n;
 }
 
+// Every Host line must name the agent: a second one must not slip a hostile name past the first.
+bool host_allowed(const RequestHead& head) {
+  for (const auto& [name, value] : head.headers) {
+    if (boost::beast::iequals(name, "Host") && !validate_host(value).ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void SafeHandler::refuse_host() {
+  // An announced body is taken in first (unparsed), so that closing with unread bytes does not
+  // reset the connection before the client has read the refusal.
+  try {
+    std::size_t length = parse_content_length(head_.header("Content-Length"));
+    if (head_.method == "POST" && length > 0) read_body(sock_, buffer_, length);
+  } catch (...) {
+  }
+  _error(kHostRefused, 403, _get_origin());
+}
 
 void SafeHandler::handle() {
   for (;;) {
+    connection_awaits_request();
     HeadOutcome outcome = read_request_head(sock_, buffer_);
     if (outcome.kind == HeadOutcome::Kind::closed) return;
     if (outcome.kind == HeadOutcome::Kind::error) {
@@ -45,7 +70,13 @@ void SafeHandler::handle() {
     }
     head_ = std::move(outcome.head);
     body_ = Json::object();
+    if (!host_allowed(head_)) {
+      refuse_host();
+      return;
+    }
     const std::string& method = head_.method;
+    // A POST is complete only once its body has arrived (do_POST).
+    if (method != "POST") connection_serves_request();
     if (method == "OPTIONS") {
       do_OPTIONS();
       if (head_.close_connection) return;
@@ -122,7 +153,7 @@ void SafeHandler::do_GET() {
       _error("Not found", 404);
     }
   } catch (...) {
-    log("  ❌ GET error: " + error_text(std::current_exception()));
+    log("  ❌ GET error: " + excerpt_for_log(error_text(std::current_exception())));
     _error("Internal error", 500);
   }
 }
@@ -139,6 +170,7 @@ void SafeHandler::read_post_body() {
 void SafeHandler::do_POST() {
   try {
     read_post_body();
+    connection_serves_request();
     const std::string& t = head_.target;
     if (t == "/start") {
       handle_start();
@@ -150,7 +182,7 @@ void SafeHandler::do_POST() {
       _error("Not found", 404);
     }
   } catch (...) {
-    log("  ❌ POST error: " + error_text(std::current_exception()));
+    log("  ❌ POST error: " + excerpt_for_log(error_text(std::current_exception())));
     _error("Internal error", 500);
   }
 }

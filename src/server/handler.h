@@ -60,6 +60,8 @@ class SafeHandler {
 
  private:
   void read_post_body();
+  // A request whose Host names something else than the agent: 403 before any endpoint runs.
+  void refuse_host();
 
   TimedSocket& sock_;
   std::string buffer_;

@@ -53,6 +53,15 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
+// Any control character but horizontal tab.
+bool has_control_character(std::string_view value) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> RequestHead::header(std::string_view name) const {
@@ -97,19 +106,32 @@ HeadOutcome parse_request_head(std::string_view text) {
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
+    // A bare CR could end a line for some other reader, and control characters in a value would
+    // reach whatever quotes it: such heads are refused whole.
+    if (line.find('\r') != std::string_view::npos) return error(400, "Bad header line");
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) continue;  // not a header: ignored
+    if (has_control_character(line.substr(colon + 1))) return error(400, "Bad header value");
     if (out.head.headers.size() >= kMaxHeaders) return error(431, "Too many headers");
     out.head.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                   std::string(trim(line.substr(colon + 1))));
   }
 
   // HTTP/1.1 keeps the connection unless asked to close; HTTP/1.0 only when asked to keep it.
-  auto conn = out.head.header("Connection");
+  // The header is a comma-separated token list; "close" wins over "keep-alive".
   bool keep = minor >= 1;
-  if (conn) {
-    if (iequals(*conn, "close")) keep = false;
-    if (iequals(*conn, "keep-alive") && minor >= 1) keep = true;
+  if (auto conn = out.head.header("Connection")) {
+    bool close = false, keep_alive = false;
+    std::string_view tokens = *conn;
+    while (!tokens.empty()) {
+      std::size_t comma = tokens.find(',');
+      std::string_view token = trim(tokens.substr(0, comma));
+      tokens = comma == std::string_view::npos ? std::string_view{} : tokens.substr(comma + 1);
+      close = close || iequals(token, "close");
+      keep_alive = keep_alive || iequals(token, "keep-alive");
+    }
+    if (keep_alive) keep = true;
+    if (close) keep = false;
   }
   out.head.close_connection = !keep;
   return out;

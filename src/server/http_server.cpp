@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "core/error_text.h"
+#include "core/fd_limit.h"
 #include "core/logger.h"
+#include "server/connection_limits.h"
 #include "server/connection_threads.h"
 
 namespace vantorix {
@@ -41,7 +43,8 @@ std::string os_error_text(int err) {
 }
 
 StableServer::StableServer(const std::string& host, int port, ConnectionHandler handler)
-    : threads_(ConnectionThreads::create(std::move(handler))) {
+    : threads_(
+          ConnectionThreads::create(std::move(handler), connection_limits_for(open_file_limit()))) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) throw_os_error(errno);
   int one = 1;
@@ -105,21 +108,47 @@ bool StableServer::wait_readable(std::chrono::milliseconds wait) {
   return (fds[0].revents & POLLIN) != 0;
 }
 
-void StableServer::handle_request() {
+int StableServer::accept_one(int& err) {
   int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (conn < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  err = conn < 0 ? errno : 0;
+  return conn;
+}
+
+void StableServer::handle_request() {
+  int err = 0;
+  int conn = accept_one(err);
+  if (conn < 0 && (err == EAGAIN || err == EWOULDBLOCK)) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 1000) <= 0) return;  // nothing acceptable within a second
-    conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    conn = accept_one(err);
   }
   // Connections that are already queued are taken in the same step, so a burst of clients
   // costs one wake-up of the loop rather than one per connection.
-  for (int taken = 0; conn >= 0; ++taken) {
+  int taken = 0;
+  while (conn >= 0) {
     threads_->dispatch(conn);
-    if (taken + 1 >= kAcceptBatch) break;
-    conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (++taken >= kAcceptBatch) break;
+    conn = accept_one(err);
   }
-  // A failed accept ends the step quietly.
+  if (taken > 0) backoff_.on_accepted();
+  if (conn < 0 && AcceptBackoff::is_shortage(err)) {
+    AcceptBackoff::Step step = backoff_.on_shortage(err);
+    if (step.log_line) log(*step.log_line);
+    pause(step.pause);
+  }
+  // Any other failed accept ends the step quietly.
+}
+
+void StableServer::pause(std::chrono::milliseconds wait) {
+  // Waits on the interrupt pipe alone, so Ctrl+C still ends the loop during the pause.
+  pollfd p{g_interrupt_pipe[0], POLLIN, 0};
+  int r = ::poll(&p, g_interrupt_pipe[0] >= 0 ? 1 : 0, static_cast<int>(wait.count()));
+  if (r > 0 && (p.revents & POLLIN)) {
+    char drain[16];
+    while (::read(g_interrupt_pipe[0], drain, sizeof drain) > 0) {
+    }
+    throw ServerInterrupted();
+  }
 }
 
 void StableServer::count_error(const std::string& line, const std::string& trace) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/accept_backoff.h"
+
 namespace vantorix {
 
 class ConnectionThreads;
@@ -57,10 +59,13 @@ class StableServer {
  protected:
   // Waits until a connection is pending (true) or the wait ends (false); throws on errors.
   virtual bool wait_readable(std::chrono::milliseconds wait);
-  // Accepts one connection and starts its thread.
+  // Accepts the pending connections and starts their threads; pauses when out of descriptors.
   virtual void handle_request();
 
  private:
+  int accept_one(int& err);
+  void pause(std::chrono::milliseconds wait);
+
   void count_error(const std::string& line, const std::string& trace);
 
   std::atomic<bool> shutdown_{false};
@@ -69,6 +74,7 @@ class StableServer {
   int fd_ = -1;
   int port_ = 0;
   std::shared_ptr<ConnectionThreads> threads_;
+  AcceptBackoff backoff_;
 };
 
 }  // namespace vantorix

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "core/error_text.h"
+#include "core/fd_limit.h"
 #include "core/logger.h"
 #include "platforms/windows/wide_text.h"
+#include "server/connection_limits.h"
 #include "server/connection_threads.h"
 #include "server/http_server.h"
 
@@ -45,7 +47,7 @@ HANDLE accept_event_for(int fd) {
 
 [[noreturn]] void throw_os_error(int err) { throw OsError(err); }
 
-SOCKET accept_one(SOCKET listener) {
+SOCKET accept_socket(SOCKET listener) {
   SOCKET conn = ::accept(listener, nullptr, nullptr);
   if (conn == INVALID_SOCKET) return conn;
   // An accepted socket inherits the listener's event selection: drop it, keep non-blocking.
@@ -63,7 +65,8 @@ std::string os_error_text(int err) {
 }
 
 StableServer::StableServer(const std::string& host, int port, ConnectionHandler handler)
-    : threads_(ConnectionThreads::create(std::move(handler))) {
+    : threads_(
+          ConnectionThreads::create(std::move(handler), connection_limits_for(open_file_limit()))) {
   SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) throw_os_error(::WSAGetLastError());
   // Winsock's SO_REUSEADDR would let a second agent bind the same port; exclusive use keeps
@@ -120,19 +123,41 @@ bool StableServer::wait_readable(std::chrono::milliseconds wait) {
   return true;
 }
 
+int StableServer::accept_one(int& err) {
+  SOCKET conn = accept_socket(static_cast<SOCKET>(fd_));
+  err = conn == INVALID_SOCKET ? ::WSAGetLastError() : 0;
+  return conn == INVALID_SOCKET ? -1 : static_cast<int>(conn);
+}
+
 void StableServer::handle_request() {
-  SOCKET listener = static_cast<SOCKET>(fd_);
-  SOCKET conn = accept_one(listener);
-  if (conn == INVALID_SOCKET && ::WSAGetLastError() == WSAEWOULDBLOCK) {
-    WSAPOLLFD p{listener, POLLRDNORM, 0};
+  int err = 0;
+  int conn = accept_one(err);
+  if (conn < 0 && err == WSAEWOULDBLOCK) {
+    WSAPOLLFD p{static_cast<SOCKET>(fd_), POLLRDNORM, 0};
     if (::WSAPoll(&p, 1, 1000) <= 0) return;  // nothing acceptable within a second
-    conn = accept_one(listener);
+    conn = accept_one(err);
   }
   // Connections already queued are taken in the same step, as on POSIX.
-  for (int taken = 0; conn != INVALID_SOCKET; ++taken) {
-    threads_->dispatch(static_cast<int>(conn));
-    if (taken + 1 >= kAcceptBatch) break;
-    conn = accept_one(listener);
+  int taken = 0;
+  while (conn >= 0) {
+    threads_->dispatch(conn);
+    if (++taken >= kAcceptBatch) break;
+    conn = accept_one(err);
+  }
+  if (taken > 0) backoff_.on_accepted();
+  if (conn < 0 && AcceptBackoff::is_shortage(err)) {
+    AcceptBackoff::Step step = backoff_.on_shortage(err);
+    if (step.log_line) log(*step.log_line);
+    pause(step.pause);
+  }
+  // Any other failed accept ends the step quietly.
+}
+
+void StableServer::pause(std::chrono::milliseconds wait) {
+  // Waits on the interrupt event alone, so Ctrl+C still ends the loop during the pause.
+  if (::WaitForSingleObject(interrupt_event(), static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0) {
+    ::ResetEvent(interrupt_event());
+    throw ServerInterrupted();
   }
 }
 

@@ -1,5 +1,6 @@
 // POST /start, GET /status, GET /detailed, POST /stop.
 #include "config/settings.h"
+#include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
@@ -31,7 +32,8 @@ void SafeHandler::handle_start() {
   StateSnapshot before = state().snapshot();
   if (refused_by_tab_lock(before, tab_id)) {
     const std::string& locked = *before.locked_tab_id;
-    log("  🚫 REJECTED: Tab " + shorten(*tab_id, 20) + " — exam locked to " + shorten(locked, 20));
+    log("  🚫 REJECTED: Tab " + excerpt_for_log(shorten(*tab_id, 20)) + " — exam locked to " +
+        excerpt_for_log(shorten(locked, 20)));
     Json reply = Json::object();
     reply["error"] = "instance_locked";
     reply["message"] = "Exam is already active in another tab. Only one instance allowed.";
@@ -57,10 +59,10 @@ void SafeHandler::handle_start() {
   std::string secret = generate_session_secret();
   state().start_exam(session_token, secret, v.origin, tab_id);
   log("🎓 EXAM STARTED");
-  if (exam_id) log("   Exam ID: " + shorten(*exam_id, 20));
+  if (exam_id) log("   Exam ID: " + excerpt_for_log(shorten(*exam_id, 20)));
   if (!identity.is_null()) log("   Session #: " + identity["session_count"].dump());
   Json scan = full_scan();
-  if (tab_id && !tab_id->empty()) log("   Locked to tab: " + shorten(*tab_id, 20));
+  if (tab_id && !tab_id->empty()) log("   Locked to tab: " + excerpt_for_log(shorten(*tab_id, 20)));
 
   Json reply = Json::object();
   reply["started"] = true;
@@ -109,10 +111,12 @@ void SafeHandler::handle_detailed() {
 }
 
 void SafeHandler::handle_stop() {
-  Validation v = _validate_request(true);
+  Validation v = _validate_request();
   if (!v.ok) return _error(v.error, 403, v.origin);
+  SecretStop result = state().stop_exam_with_secret(_get_secret());
+  if (!result.guard.ok) return _error(result.guard.error, 403, v.origin);
   log("🛑 EXAM STOPPED");
-  StopResult stopped = state().stop_exam();
+  StopResult& stopped = result.stopped;
   rate_limiter().reset();
   Json reply = Json::object();
   reply["stopped"] = true;

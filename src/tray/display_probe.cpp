@@ -37,7 +37,7 @@ bool x_display_reachable() {
   return reachable;
 }
 
-std::optional<std::filesystem::path> provide_runtime_dir() {
+std::optional<std::filesystem::path> make_runtime_dir() {
   const char* current = std::getenv("XDG_RUNTIME_DIR");
   if (current != nullptr && *current != '\0') return std::nullopt;
   std::error_code ec;
@@ -48,12 +48,7 @@ std::optional<std::filesystem::path> provide_runtime_dir() {
   buffer.push_back('\0');
   // mkdtemp makes the folder with mode 0700.
   if (mkdtemp(buffer.data()) == nullptr) return std::nullopt;
-  std::filesystem::path made(buffer.data());
-  if (setenv("XDG_RUNTIME_DIR", made.c_str(), 1) != 0) {
-    std::filesystem::remove(made, ec);
-    return std::nullopt;
-  }
-  return made;
+  return std::filesystem::path(buffer.data());
 }
 
 }  // namespace vantorix

@@ -1,66 +1,101 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/state.h"
+#include "tray/tray_channel.h"
 #include "tray/tray_status.h"
-
-class QMenu;
-class QSystemTrayIcon;
 
 namespace vantorix {
 
-// The agent's tray icon. QApplication and every Qt object live on TrayIconThread; other
-// threads reach the icon only through queued calls that never wait for its loop.
+class TrayHelperProcess;
+
+// How the tray's helper program is found and watched.
+struct TrayHelperSetup {
+  // The helper program (a path) and its arguments.
+  std::vector<std::string> argv;
+  // Whether a display answers now; asked before each start of the helper.
+  std::function<bool()> display_answers;
+  // The longest start() waits for the helper's first answer.
+  std::chrono::milliseconds first_answer_limit{5000};
+  // How often a lost tray looks for a display again.
+  std::chrono::milliseconds display_poll{3000};
+  // The pause after a helper that came back without showing its icon.
+  std::chrono::milliseconds retry_after_failure{30000};
+};
+
+// The helper `vantorix-tray` beside the running executable, with the X display probe.
+TrayHelperSetup default_tray_helper();
+
+// The agent's tray icon. The icon, its toolkit and its loop live in a helper process, so a
+// display that goes away can only end the helper: TrayIconThread watches it, relays its log
+// entries and menu choices, and starts a new one when a display answers again.
 class TrayIcon {
  public:
-  explicit TrayIcon(State& state_ref);
-  // Stops the tray and waits for its thread: the thread uses this object until it ends.
+  explicit TrayIcon(State& state_ref, TrayHelperSetup setup = default_tray_helper());
+  // Stops the tray and waits for its thread (ending a helper that does not end by itself).
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Starts TrayIconThread once. Without a display or a tray host it logs a warning and the
-  // tray stays stopped.
+  // Starts the helper and TrayIconThread once. Without a display or a tray host it logs a
+  // warning and the tray stays stopped; waits at most first_answer_limit for the helper.
   void start();
-  // Shows the latest scan's verdict; dropped while the icon is not shown yet.
+  // Shows the latest scan's verdict; dropped while no icon is shown.
   void update_status(bool is_clean);
-  // Ends the loop and removes the icon; from any thread, never waits for the loop.
+  // Ends the icon and its helper; from any thread, never waits for the helper.
   void stop();
   // Waits up to `timeout` for TrayIconThread to finish and joins it. True when no tray thread
   // is left.
   bool join(std::chrono::milliseconds timeout);
   bool running() const { return running_.load(); }
 
-  // TrayIconThread's side.
-  void _run();
-  // The tray's menu, owned by the caller; null after logging when it cannot be built.
-  QMenu* _menu();
+  // The menu's actions, run on TrayIconThread when the helper reports a choice.
   void show_status();
   [[noreturn]] void quit_app();
 
  private:
-  struct Startup;
+  enum class Answer { available, unavailable, ended, none };
+  enum class Outcome { unavailable, ended, ended_shown };
 
-  void thread_main(const std::shared_ptr<Startup>& startup,
-                   std::optional<std::filesystem::path> runtime_dir);
-  bool store_icon(QSystemTrayIcon* icon);
-  void clear_icon();
+  Answer first_answer(TrayHelperProcess& helper, std::chrono::milliseconds limit);
+  // TrayIconThread's body: serves the helper, and after a loss starts a new one.
+  void watch(std::unique_ptr<TrayHelperProcess> helper);
+  // Serves one helper until it ends (or ignores a stop too long).
+  Outcome serve(TrayHelperProcess& helper, bool restarted);
+  void handle(const TrayMessage& message, bool& shown, bool restarted);
+  // Null when stop() came first.
+  std::unique_ptr<TrayHelperProcess> relaunch_when_display_answers(std::chrono::milliseconds pause);
+  std::unique_ptr<TrayHelperProcess> launch();
+  void attach(TrayHelperProcess* helper);
+  bool wait_stop(std::chrono::milliseconds pause);
+  void finished();
+  void remove_runtime_dir();
 
   State& state_;
+  TrayHelperSetup setup_;
   std::atomic<bool> running_{false};
   std::mutex lock_;
-  QSystemTrayIcon* icon_ = nullptr;  // guarded by lock_
-  bool stop_requested_ = false;      // guarded by lock_
-  // Used by start() and join() only, on the thread that owns the tray.
+  std::condition_variable changed_;
+  TrayHelperProcess* helper_ = nullptr;  // guarded by lock_; the one TrayIconThread serves
+  bool shown_ = false;                   // guarded by lock_: the helper's icon exists
+  bool stop_requested_ = false;          // guarded by lock_
+  bool finished_ = false;                // guarded by lock_: TrayIconThread has ended
+  // The helper's messages not handled yet: start() reads the first, then TrayIconThread.
+  TrayMessageReader reader_;
+  // Made by start() only, on the thread that owns the tray.
   std::optional<std::thread> thread_;
-  std::shared_ptr<Startup> startup_;
-  // The private runtime folder made for Qt when the session had none; Quit removes it too.
+  // The private runtime folder made for the toolkit when the session had none: start() makes
+  // it, TrayIconThread removes it when it ends.
   std::optional<std::filesystem::path> runtime_dir_;
 };
 
@@ -68,7 +103,7 @@ class TrayIcon {
 // the tray runs shows in the log.
 TrayIcon* setup_tray(State& state_ref);
 
-// Ends the tray's loop and removes the icon; safe from any thread, never waits for the loop.
+// Ends the tray's icon; safe from any thread, never waits for the helper.
 void stop_tray(TrayIcon* tray);
 
 // After stop_tray at shutdown: waits up to `timeout` for the tray thread to end and joins it.

@@ -55,6 +55,7 @@ TEST(FileText, IndentedAsciiWithoutFinalLineBreak) {
 TEST(ParseJson, RefusesInvalidAndTooDeepText) {
   EXPECT_EQ(parse_json(R"({"a": [1, 2]})")["a"][1], 2);
   EXPECT_THROW(parse_json("{not json"), std::runtime_error);
+  EXPECT_THROW(parse_json("[1e400]"), std::runtime_error);  // beyond the range of a double
   EXPECT_THROW(parse_json(std::string(1000, '[') + std::string(1000, ']')), std::runtime_error);
 }
 

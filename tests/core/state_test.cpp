@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -93,6 +94,54 @@ TEST(State, ConcurrentCountersLoseNothingAndNewDataCountsOnce) {
   for (auto& v : seen) all.insert(v.begin(), v.end());
   EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach)) << "two callers got one count";
   EXPECT_EQ(new_images.load(), 1) << "the same image seen by racing scans counts once";
+}
+
+TEST(State, StopWithSecretEndsOnlyTheSessionThatSecretBelongsTo) {
+  State s;
+  s.start_exam("tok", "secret-2", std::nullopt, "tab-A");
+  SecretStop wrong = s.stop_exam_with_secret(std::string("secret-1"));
+  EXPECT_FALSE(wrong.guard.ok);
+  EXPECT_EQ(wrong.guard.error, "Invalid session secret");
+  EXPECT_TRUE(s.snapshot().exam_active) << "a refused stop leaves the session running";
+  EXPECT_EQ(s.stop_exam_with_secret(std::nullopt).guard.error, "No secret provided");
+
+  SecretStop right = s.stop_exam_with_secret(std::string("secret-2"));
+  EXPECT_TRUE(right.guard.ok);
+  EXPECT_FALSE(s.snapshot().exam_active);
+  EXPECT_EQ(s.stop_exam_with_secret(std::string("secret-2")).guard.error, "No active exam session");
+}
+
+// Sessions restart while another thread stops with the secret it read earlier: every stop that
+// succeeds must hand back the violations of the session that secret opened, never a newer one.
+TEST(State, ConcurrentRestartsNeverLetAnOldSecretStopANewSession) {
+  State s;
+  std::atomic<int> generation{0};
+  std::atomic<bool> done{false};
+  auto open_session = [&](int g) {
+    std::string secret = "secret-" + std::to_string(g);
+    s.start_exam("tok", secret, std::nullopt, std::nullopt);
+    Json extra = Json::object();
+    extra["secret"] = secret;
+    s.add_violation("marker", extra);
+  };
+  open_session(0);
+  std::thread starter([&] {
+    for (int g = 1; g <= 20000; ++g) {
+      open_session(g);
+      generation.store(g);
+    }
+    done.store(true);
+  });
+  int successes = 0;
+  while (!done.load()) {
+    std::string secret = "secret-" + std::to_string(generation.load());
+    SecretStop r = s.stop_exam_with_secret(secret);
+    if (!r.guard.ok) continue;
+    ++successes;
+    for (const Json& v : r.stopped.violations) ASSERT_EQ(v["secret"], secret);
+  }
+  starter.join();
+  EXPECT_GT(successes, 0);
 }
 
 }  // namespace

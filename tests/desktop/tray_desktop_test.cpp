@@ -1,14 +1,18 @@
-// The tray icon on a real X desktop: the shield in trayer's panel follows the scans, the menu's
-// Quit ends the agent, and a desktop without a tray host leaves the agent running without an
-// icon. Run inside `scripts/desktop-session run --tray`; without DISPLAY every test is skipped.
+// The tray icon on a real X desktop: the shield in trayer's panel follows the scans, the menu
+// shows its emoji in colour and its Quit ends the agent, and a desktop without a tray host leaves
+// the agent running without an icon. Run inside `scripts/desktop-session run --tray`; without
+// DISPLAY every test is skipped.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -47,6 +51,8 @@ constexpr bool kTrayBuilt = true;
 constexpr bool kTrayBuilt = false;
 #endif
 constexpr const char* kNoTrayBuilt = "built without the desktop components (VANTORIX_WITH_DESKTOP)";
+// The menu's two emoji cover about a hundred coloured pixels; grey fallback boxes cover none.
+constexpr int kEmojiPixels = 40;
 // Generous bounds for a loaded machine; nothing here measures time.
 constexpr auto kAgentLimit = 30s;
 constexpr auto kTrayLimit = 30s;
@@ -95,11 +101,36 @@ fs::path make_shots_folder() {
   return pattern;
 }
 
+// The agent's tray helper: its child named vantorix-tray, if one runs.
+std::optional<pid_t> tray_helper_of(pid_t agent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ..."
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || line.find("(vantorix-tray)") == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == agent) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
 void print_resident_memory(const std::string& setting, pid_t pid) {
   auto kb = testing_support::resident_kb(pid);
   ASSERT_TRUE(kb.has_value()) << "no VmRSS for pid " << pid;
   std::cout << "[  FIGURE  ] agent VmRSS after start-up " << setting << ": " << *kb << " kB\n";
   ::testing::Test::RecordProperty("vmrss_kb", std::to_string(*kb));
+  if (auto helper = tray_helper_of(pid)) {
+    if (auto helper_kb = testing_support::resident_kb(*helper)) {
+      std::cout << "[  FIGURE  ] tray helper VmRSS " << setting << ": " << *helper_kb << " kB\n";
+    }
+  }
 }
 
 class TrayDesktopTest : public ::testing::Test {
@@ -279,7 +310,19 @@ TEST_F(TrayDesktopTest, QuitFromTheMenuEndsTheAgentAtOnceWithStatusZero) {
         5s);
   }
   ASSERT_TRUE(menu.has_value()) << "right-clicking the icon opened no menu";
-  testing_support::look_at_tray(shots_, "menu-open");
+
+  // The entries' emoji are drawn in colour; without a colour emoji font they become grey boxes.
+  // The pointer leaves the menu first, so no highlighted entry adds its colour.
+  ASSERT_TRUE(
+      testing_support::move_pointer_to(std::max(0, menu->x - 60), menu->y + menu->height + 60));
+  const fs::path shot = shots_ / "menu-open.png";
+  ASSERT_TRUE(testing_support::take_screenshot(shot));
+  const auto coloured = testing_support::count_coloured_pixels(shot, *menu);
+  ASSERT_TRUE(coloured.has_value()) << "cannot read " << shot;
+  EXPECT_GE(*coloured, kEmojiPixels)
+      << "the menu shows no coloured emoji (is fonts-noto-color-emoji installed?): screenshot "
+      << shot << ", menu at " << menu->width << "x" << menu->height << "+" << menu->x << "+"
+      << menu->y;
 
   // "❌ Quit" is the menu's last entry: its row fills the bottom of the menu, a row being far
   // taller than the menu's frame.

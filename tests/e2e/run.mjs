@@ -2,13 +2,12 @@
 // page on a refused origin is stopped by the browser's CORS checks.
 // Usage: node run.mjs <path of vantorix-agent>
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { assertReplies, browserOrSkip, collectAgentReplies, startAgent } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const agentBinary = process.argv[2];
@@ -16,19 +15,9 @@ if (!agentBinary) {
   console.error('usage: node run.mjs <vantorix-agent>');
   process.exit(2);
 }
-
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  console.error('playwright-core is not installed (npm ci --prefix tests/e2e)');
-  process.exit(77);
-}
-const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
-if (!fs.existsSync(browserPath)) {
-  console.error(`no browser at ${browserPath}`);
-  process.exit(77);
-}
+const launch = await browserOrSkip();
+const { loadContract } = await import('./contract.mjs');
+const contract = loadContract();
 
 const page = fs.readFileSync(path.join(here, 'page.html'));
 function servePage(host, port) {
@@ -39,49 +28,16 @@ function servePage(host, port) {
   return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
 }
 
-function waitForPort(port, ms) {
-  const deadline = Date.now() + ms;
-  return new Promise((resolve, reject) => {
-    const attempt = () => {
-      const sock = net.connect(port, '127.0.0.1');
-      sock.once('connect', () => { sock.destroy(); resolve(); });
-      sock.once('error', () => {
-        sock.destroy();
-        if (Date.now() > deadline) reject(new Error('agent did not start'));
-        else setTimeout(attempt, 100);
-      });
-    };
-    attempt();
-  });
-}
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorix-e2e-'));
-const home = path.join(work, 'home');
-fs.mkdirSync(home);
-const binary = path.join(work, 'vantorix-agent');
-fs.copyFileSync(agentBinary, binary);
-fs.chmodSync(binary, 0o755);
-const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
-              XDG_DATA_HOME: path.join(home, '.local/share') };
-delete env.DISPLAY;
-const agent = spawn(binary, [], { cwd: work, env, stdio: ['ignore', 'pipe', 'pipe'] });
-let agentOutput = '';
-agent.stdout.on('data', (d) => { agentOutput += d; });
-agent.stderr.on('data', (d) => { agentOutput += d; });
-
+const agent = await startAgent(agentBinary);
 const allowed = await servePage('localhost', 5174);
 const refused = await servePage('localhost', 5175);
 let browser;
 let failed = false;
 try {
-  await waitForPort(47890, 30000);
-  browser = await chromium.launch({
-    executablePath: browserPath,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launch();
 
   const tabA = await browser.newPage();
+  const repliesA = collectAgentReplies(tabA);
   await tabA.goto('http://localhost:5174/');
   const r = await tabA.evaluate(() => window.examFlow());
   console.log(JSON.stringify(r, null, 1));
@@ -105,10 +61,11 @@ try {
   assert.equal(r.stop.status, 200);
   assert.equal(r.stop.body.stopped, true);
   // The User-Agent the browser sent reached the identity store.
-  const examData = JSON.parse(fs.readFileSync(path.join(work, 'exam_data.json'), 'utf8'));
+  const examData = JSON.parse(fs.readFileSync(path.join(agent.work, 'exam_data.json'), 'utf8'));
   assert.match(examData.exams['e2e-exam'].first_browser, /Chrome/);
 
   const evil = await browser.newPage();
+  const repliesEvil = collectAgentReplies(evil);
   await evil.goto('http://localhost:5175/');
   const e = await evil.evaluate(() => window.examFlow());
   console.log(JSON.stringify(e, null, 1));
@@ -120,17 +77,18 @@ try {
   assert.match(e.status.error, /TypeError/);
   assert.match(e.detailed.error, /TypeError/);
   assert.match(e.stop.error, /TypeError/);
+  const checked = assertReplies(contract, [...await repliesA(), ...await repliesEvil()]);
+  assert.ok(checked >= 7, `only ${checked} replies seen`);
+  console.log(`${checked} replies match docs/api.yaml`);
   console.log('e2e: 2 passed, 0 failed');
 } catch (err) {
   failed = true;
   console.error(err);
-  console.error('--- agent output ---\n' + agentOutput);
+  console.error('--- agent output ---\n' + agent.output());
 } finally {
   if (browser) await browser.close();
   allowed.close();
   refused.close();
-  agent.kill('SIGINT');
-  await new Promise((resolve) => agent.once('exit', resolve));
-  fs.rmSync(work, { recursive: true, force: true });
+  await agent.stop();
 }
 process.exit(failed ? 1 : 0);

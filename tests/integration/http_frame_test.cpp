@@ -54,7 +54,7 @@ TEST_F(HttpFrame, HealthReplyBytes) {
 TEST_F(HttpFrame, PreflightKeepsTheConnectionOpen) {
   RawConnection conn(kPort);
   conn.send(
-      "OPTIONS /start HTTP/1.1\r\nHost: x\r\nOrigin: http://localhost:5174\r\n"
+      "OPTIONS /start HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nOrigin: http://localhost:5174\r\n"
       "Access-Control-Request-Method: POST\r\n\r\n");
   RawReply pre = conn.read_reply();
   EXPECT_EQ(pre.status_line, "HTTP/1.1 200 OK");
@@ -64,12 +64,30 @@ TEST_F(HttpFrame, PreflightKeepsTheConnectionOpen) {
   EXPECT_FALSE(pre.header("Connection").has_value());
   EXPECT_EQ(pre.body, "");
   // The real request follows on the same connection; its JSON reply then closes it.
-  conn.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  conn.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n\r\n");
   RawReply r = conn.read_reply();
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, R"({"status": "ok", "version": "2.1"})");
-  conn.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  conn.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n\r\n");
   EXPECT_EQ(conn.read_all(3s), "") << "a second request after a JSON reply is not answered";
+}
+
+TEST_F(HttpFrame, Http10PreflightWithKeepAliveKeepsTheConnectionOpen) {
+  RawConnection conn(kPort);
+  conn.send(
+      "OPTIONS /x HTTP/1.0\r\nConnection: keep-alive\r\nOrigin: http://localhost:5174\r\n\r\n");
+  EXPECT_EQ(conn.read_reply().status, 200);
+  conn.send("GET /health HTTP/1.0\r\n\r\n");
+  RawReply r = conn.read_reply();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, R"({"status": "ok", "version": "2.1"})");
+
+  // Without keep-alive an HTTP/1.0 preflight ends the connection.
+  RawConnection plain(kPort);
+  plain.send("OPTIONS /x HTTP/1.0\r\nOrigin: http://localhost:5174\r\n\r\n");
+  EXPECT_EQ(plain.read_reply().status, 200);
+  plain.send("GET /health HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(plain.read_all(3s), "");
 }
 
 TEST_F(HttpFrame, PreflightOriginCases) {
@@ -89,6 +107,47 @@ TEST_F(HttpFrame, RefusedOriginIsEchoedInThe403) {
   RawReply ok = http_request(kPort, "GET", "/discover", {"Origin: http://localhost:5174"});
   EXPECT_EQ(ok.status, 200);
   EXPECT_EQ(ok.header("Access-Control-Allow-Origin"), "http://localhost:5174");
+}
+
+// A page on a hostile name that resolves to the loopback address sends its own name as Host.
+TEST_F(HttpFrame, ForeignHostsAreRefusedBeforeAnyEndpoint) {
+  const std::string refused_body = R"({"error": "Host not allowed", "success": false})";
+  struct Case {
+    std::string request;
+    int status;
+    std::optional<std::string> allow_origin;  // for refusals: the frame's 403 CORS origin
+  } cases[] = {
+      {"GET /status HTTP/1.1\r\nHost: rebind.evil.example:47890\r\n\r\n", 403, kFirstOrigin},
+      {"GET /exam/abc HTTP/1.1\r\nHost: 127.0.0.1:47890.evil.com\r\n"
+       "Origin: http://localhost:5174\r\n\r\n",
+       403, "http://localhost:5174"},
+      {"GET /health HTTP/1.1\r\nHost: localhost.evil\r\n\r\n", 403, kFirstOrigin},
+      {"OPTIONS /start HTTP/1.1\r\nHost: evil.example\r\nOrigin: http://localhost:5174\r\n\r\n",
+       403, "http://localhost:5174"},
+      {"POST /start HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 2\r\n\r\n{}", 403,
+       kFirstOrigin},
+      // A second Host line cannot slip a foreign name past an allowed first one.
+      {"GET /status HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nHost: evil.example\r\n\r\n", 403,
+       kFirstOrigin},
+      // The agent's own names, in any letter case, with or without the port; or no Host at all.
+      {"GET /health HTTP/1.1\r\nHost: LocalHost:47890\r\n\r\n", 200, std::nullopt},
+      {"GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n", 200, std::nullopt},
+      {"GET /health HTTP/1.1\r\nHost: [::1]:47890\r\n\r\n", 200, std::nullopt},
+      {"GET /health HTTP/1.0\r\n\r\n", 200, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(kPort);
+    conn.send(c.request);
+    RawReply r = conn.read_reply();
+    EXPECT_EQ(r.status, c.status) << c.request;
+    if (c.status != 403) continue;
+    EXPECT_EQ(r.body, refused_body) << c.request;
+    EXPECT_EQ(r.header("Access-Control-Allow-Origin"), c.allow_origin) << c.request;
+    EXPECT_EQ(r.header("Connection"), "close");
+  }
+  // The refused POST started nothing.
+  EXPECT_EQ(http_request(kPort, "GET", "/discover").json()["exam_active"], false);
+  EXPECT_EQ(box().log_text().find("EXAM STARTED"), std::string::npos);
 }
 
 TEST_F(HttpFrame, UnlistedTargetsAre404WithoutAnyGuard) {
@@ -138,6 +197,13 @@ TEST_F(HttpFrame, HttpLayerErrorsCarryNoCorsAndNoLogLine) {
       {"HEAD /health HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
       {"GET /health\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET /health HTTP/9\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      // Nothing a client sends in a header line can split or colour anything that quotes it.
+      {"GET /status HTTP/1.1\r\nOrigin: http://localhost:5174\rX-Evil: 1\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"GET /status HTTP/1.1\r\nX-Tab-Id: \x1b[2J\x1b]0;owned\x07\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"POST /start HTTP/1.1\r\nUser-Agent: a\x01\r\nContent-Length: 2\r\n\r\n{}",
+       "HTTP/1.1 400 Bad Request"},
   };
   for (const auto& c : cases) {
     RawConnection conn(kPort);

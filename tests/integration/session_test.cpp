@@ -206,5 +206,22 @@ TEST_F(RegisterProtocol, AnswersWhetherTheSchemeIsRegistered) {
   EXPECT_EQ(refused.status, 403);
 }
 
+// After its file is replaced under it, the running agent still registers the path it was started
+// from, never the kernel's "... (deleted)" name for the old file.
+TEST_F(RegisterProtocol, ReplacedExecutableRegistersItsPath) {
+  if (!VANTORIX_WITH_DESKTOP) GTEST_SKIP() << "no registration in this build";
+  namespace fs = std::filesystem;
+  const fs::path entry = box().home() / ".local/share/applications/vantorix-agent.desktop";
+  fs::copy_file(box().binary(), box().bin_dir() / "update.tmp");
+  fs::rename(box().bin_dir() / "update.tmp", box().binary());
+  fs::remove(entry);
+  RawReply r = testing_support::http_request(kPort, "POST", "/register-protocol",
+                                             {"Origin: http://localhost:5174"}, "{}");
+  EXPECT_EQ(r.body, R"({"success": true, "registered": true})");
+  std::string text = testing_support::read_file(entry);
+  EXPECT_NE(text.find("\nExec=" + box().binary().string() + " %u\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("(deleted)"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace vantorix

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,6 +104,34 @@ TEST_F(AiExtensionScan, MissingOrUnlistableDirectoriesArePassedOver) {
   make_dir(h_ / ".cursor/extensions/codeium.codeium-1.0");
   EXPECT_EQ(field(scan_ai_extensions({gone, file, unknown_kind, cursor}), "name"),
             std::vector<std::string>{"Codeium"});
+}
+
+// A listing that fails part-way keeps what it read; one that cannot start adds nothing and the
+// next folder is still searched.
+TEST_F(AiExtensionScan, PartialListingsKeepTheirHits) {
+  auto vscode = dir("vscode", h_ / ".vscode/extensions", "VS Code");
+  auto cursor = dir("vscode", h_ / ".cursor/extensions", "Cursor");
+  auto windsurf = dir("vscode", h_ / ".windsurf/extensions", "Windsurf");
+  FolderLister list = [&](const std::string& path) {
+    FolderListing out;
+    if (path == vscode.ext_path) out = {{"github.copilot-1.0", "tabnine.tabnine-vscode-3"}, true};
+    if (path == windsurf.ext_path) out = {{"codeium.codeium-1.0"}, true};
+    return out;  // Cursor's folder: the listing could not start
+  };
+  EXPECT_EQ(field(scan_ai_extensions({vscode, cursor, windsurf}, list), "name"),
+            (std::vector<std::string>{"GitHub Copilot", "Tabnine", "Codeium"}));
+}
+
+TEST_F(AiExtensionScan, RealListingReadsEveryEntry) {
+  make_dir(h_ / "list/a");
+  make_file(h_ / "list/b");
+  FolderListing listing = list_folder((h_ / "list").string());
+  EXPECT_TRUE(listing.opened);
+  std::sort(listing.names.begin(), listing.names.end());
+  EXPECT_EQ(listing.names, (std::vector<std::string>{"a", "b"}));
+  FolderListing missing = list_folder((h_ / "missing").string());
+  EXPECT_FALSE(missing.opened);
+  EXPECT_TRUE(missing.names.empty());
 }
 
 TEST_F(AiExtensionScan, NothingInstalledGivesAnEmptyList) {

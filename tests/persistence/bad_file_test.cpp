@@ -32,6 +32,8 @@ const std::vector<BadFile> kBadFiles = {
     {"text at top level", R"("00112233445566778899aabbccddeeff")"},
     {"exams not an object", R"({"device_id": "00112233445566778899aabbccddeeff", "exams": [1]})"},
     {"invalid UTF-8", "{\"device_id\": \"00112233445566778899aabbccddeeff\", \"x\": \"\xFF\"}"},
+    // The parser's message quotes the whole broken token; the warning holds only an excerpt.
+    {"unterminated megabyte string", "{\"exams\": {\"" + std::string(1 << 20, 'x')},
 };
 
 // The one load warning, and the path it says the file was kept as.
@@ -54,6 +56,7 @@ TEST(BadFile, IsSetAsideWithItsBytesAndReplacedByAFreshDocument) {
     const auto messages = log_messages(testing::internal::GetCapturedStdout());
     const fs::path kept = kept_path_from(messages);
     ASSERT_FALSE(kept.empty()) << (messages.empty() ? "no log line" : messages[0]);
+    EXPECT_LE(messages[0].size(), 1024u);
     EXPECT_EQ(kept.parent_path(), dir.path());
     EXPECT_TRUE(std::regex_match(kept.filename().string(),
                                  std::regex(R"(exam_data\.json\.bad-\d{8}-\d{6})")))

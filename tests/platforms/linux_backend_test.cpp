@@ -8,7 +8,7 @@
 
 #include "core/exe_path.h"
 #include "core/state.h"
-#include "platforms/linux/home_dir.h"
+#include "platforms/home_dir.h"
 #include "platforms/linux/linux_backend.h"
 #include "support/captured_log.h"
 #include "support/child_process.h"

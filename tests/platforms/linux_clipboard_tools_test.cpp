@@ -1,8 +1,11 @@
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
 #include "platforms/linux/clipboard_tools.h"
 #include "support/fake_programs.h"
 
@@ -91,6 +94,52 @@ TEST_F(ClipboardToolsTest, AClipboardToolThatCannotBeStartedIsAnError) {
   EXPECT_THROW(read_clipboard_text(), std::runtime_error);
   EXPECT_THROW(clipboard_has_image(), std::runtime_error);
   EXPECT_THROW(read_clipboard_png(), std::runtime_error);
+}
+
+TEST_F(ClipboardToolsTest, ImageStartReadsOnlyTheBytesAskedFor) {
+  // 5000 bytes, then the tool hangs: reading it whole would end in the time-out.
+  fakes_.link_real("head");
+  fakes_.add_script("xclip", R"(case "$*" in
+  "-selection clipboard -t image/png -o") head -c 5000 /dev/zero | tr '\0' 'p'; exec sleep 300 ;;
+  *) exit 9 ;;
+esac)");
+  fakes_.link_real("tr");
+  {
+    UsePathOnly path(fakes_);
+    EXPECT_EQ(read_clipboard_png_start(1000), std::string(1000, 'p'));
+    EXPECT_EQ(read_clipboard_png(), std::nullopt);
+  }
+  // A shorter image comes whole; a failing tool gives nothing, whatever it printed.
+  fakes_.add_script("xclip", kXclip);
+  {
+    UsePathOnly path(fakes_);
+    EXPECT_EQ(read_clipboard_png_start(1000), std::string("\211PNG\r\n"));
+  }
+  fakes_.add_script("xclip", "printf 'partial'; exit 1");
+  UsePathOnly path(fakes_);
+  EXPECT_EQ(read_clipboard_png_start(1000), std::nullopt);
+}
+
+// A text of several megabytes arrives in many pieces, split anywhere, even inside a character;
+// the streamed decoding gives exactly the text decoded whole.
+TEST_F(ClipboardToolsTest, LargeTextIsDecodedExactlyAcrossPieces) {
+  std::string bytes;
+  std::uint32_t x = 12345;
+  const std::string alphabet[] = {
+      "a",        "\n",   "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF",
+      "\xE2\x82", "\x80", "*",        "\xED\xA0\x80"};
+  while (bytes.size() < (3u << 20)) {
+    x = x * 1103515245u + 12345u;
+    bytes += alphabet[(x >> 16) % 10];
+  }
+  const auto file = fakes_.file("clip.bin");
+  { std::ofstream(file, std::ios::binary) << bytes; }
+  fakes_.link_real("cat");
+  fakes_.add_script("xclip", "exec cat '" + file.string() + "'");
+  UsePathOnly path(fakes_);
+  auto text = read_clipboard_text();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(*text == decode_utf8_lossy(bytes));
 }
 
 TEST(TargetsHoldImage, Table) {

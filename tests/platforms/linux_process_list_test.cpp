@@ -1,4 +1,8 @@
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platforms/linux/proc_name.h"
+#include "core/exe_path.h"
+#include "platforms/posix/process_name.h"
 #include "platforms/process_list.h"
 #include "support/child_process.h"
 #include "support/fake_programs.h"
@@ -18,44 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::TempDir;
-
-struct NameCase {
-  const char* what;
-  const char* short_name;
-  std::optional<std::string> argv0;
-  std::optional<std::string> exe;
-  const char* expected;
-};
-
-const NameCase kNameCases[] = {
-    {"cut name completed from argv[0]", "telegram-deskto", "telegram-desktop", std::nullopt,
-     "telegram-desktop"},
-    {"cut name completed from the executable", "whatsapp-for-li", std::nullopt,
-     "whatsapp-for-linux", "whatsapp-for-linux"},
-    {"argv[0] that does not continue it is passed over", "simplescreenrec", "ssr",
-     "simplescreenrecorder", "simplescreenrecorder"},
-    {"argv[0] wins over the executable", "telegram-deskto", "telegram-desktop-beta",
-     "telegram-desktop", "telegram-desktop-beta"},
-    {"shorter names were never cut", "obs", "obs-studio-longer-name", "obs-studio", "obs"},
-    {"a candidate of the same length adds nothing", "abcdefghijklmno", "abcdefghijklmno",
-     std::nullopt, "abcdefghijklmno"},
-    {"no candidate keeps the short name", "kworker/u8:1-ev", std::nullopt, std::nullopt,
-     "kworker/u8:1-ev"},
-    {"candidates that do not start with it", "telegram-deskto", "python3", "python3.11",
-     "telegram-deskto"},
-};
-
-TEST(FullProcessName, Table) {
-  for (const auto& c : kNameCases) {
-    EXPECT_EQ(full_process_name(c.short_name, c.argv0, c.exe), c.expected) << c.what;
-  }
-}
-
-TEST(BaseName, TakesTheLastComponent) {
-  EXPECT_EQ(base_name("/usr/bin/telegram-desktop"), "telegram-desktop");
-  EXPECT_EQ(base_name("firefox"), "firefox");
-  EXPECT_EQ(base_name("/opt/app/"), "");
-}
 
 // The names the listing gives for every running process, by pid.
 std::map<std::int64_t, std::string> listed_names() {
@@ -94,6 +61,38 @@ TEST_F(RunningProgramNames, UseTheExecutableWhenArgv0DiffersOrItWasDeleted) {
   ChildProcess deleted = start_as("whatsapp-for-linux", "wa");
   fs::remove(dir_.path() / "whatsapp-for-linux");
   EXPECT_EQ(process_name_of(deleted.pid()), "whatsapp-for-linux");
+}
+
+// A program that renames its main thread changes only the kernel's short name; its windows
+// still belong to its executable.
+TEST(ProcessNameOf, ProgramThatRenamesItselfKeepsItsExecutableName) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_NAME, "innocent", 0, 0, 0);
+    char c = 'r';
+    (void)!::write(ready[1], &c, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+  std::string short_name;
+  std::getline(comm, short_name);
+  EXPECT_EQ(short_name, "innocent");
+  EXPECT_EQ(process_name_of(child), executable_path()->filename().string());
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+TEST(ExecutablePath, NeverEndsInTheDeletedMark) {
+  EXPECT_EQ(without_deleted_suffix("/opt/v/vantorix-agent (deleted)"), "/opt/v/vantorix-agent");
+  EXPECT_EQ(without_deleted_suffix("/opt/v/vantorix-agent"), "/opt/v/vantorix-agent");
+  EXPECT_EQ(without_deleted_suffix(" (deleted)"), " (deleted)");
 }
 
 TEST(ProcessList, ListsInAscendingPidOrderIncludingThisProcess) {

@@ -119,6 +119,29 @@ TEST_F(ProcessRunnerTest, RefusesOutputPastTheCap) {
   EXPECT_EQ(endless.status, Status::failed);
 }
 
+TEST_F(ProcessRunnerTest, StreamingHandsOverPiecesAndStopsWhenTheReaderHasEnough) {
+  fakes_.add_script("two", "printf 'first '; sleep 0.2; printf 'second'");
+  UsePathOnly path(fakes_);
+  std::string seen;
+  RunResult whole = run_program_streaming({"two"}, 60s, [&](std::string_view piece) {
+    seen.append(piece);
+    return true;
+  });
+  EXPECT_TRUE(whole.ok());
+  EXPECT_EQ(seen, "first second");
+  EXPECT_TRUE(whole.output.empty());
+
+  // Endless output: the reader's "enough" ends the program long before its time-out.
+  std::size_t received = 0;
+  RunResult stopped = run_program_streaming({"yes"}, 600s, [&](std::string_view piece) {
+    received += piece.size();
+    return received < 10;
+  });
+  EXPECT_EQ(stopped.status, Status::stopped);
+  EXPECT_FALSE(stopped.ok());
+  EXPECT_GE(received, 10u);
+}
+
 TEST_F(ProcessRunnerTest, ManyThreadsAtOnceLeakNoDescriptorsIntoChildren) {
   UsePathOnly path(fakes_);
   const std::vector<std::string> list_fds = {"ls", "/proc/self/fd"};

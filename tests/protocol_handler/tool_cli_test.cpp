@@ -117,8 +117,8 @@ TEST_F(ToolCli, OtherValidSchemeNamesAreAccepted) {
   }
 }
 
-// Each command line is refused by the parser: non-zero exit, a message on stderr, nothing on
-// stdout, and nothing written or run.
+// Each command line is refused by the parser: status 2, the usage line and the reason on stderr,
+// nothing on stdout, and nothing written or run.
 TEST_F(ToolCli, UsageErrorsChangeNothing) {
   const std::vector<std::vector<std::string>> cases{
       {},
@@ -140,8 +140,15 @@ TEST_F(ToolCli, UsageErrorsChangeNothing) {
     std::string shown;
     for (const auto& a : args) shown += "[" + a + "]";
     ToolOutput r = run(args);
-    EXPECT_NE(r.status, 0) << shown;
-    EXPECT_FALSE(r.err.empty()) << shown;
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_EQ(
+        r.err.rfind("Usage: vantorix-protocol [--protocol NAME] {register,unregister,check,info}\n"
+                    "vantorix-protocol: error: ",
+                    0),
+        0u)
+        << shown << "\n"
+        << r.err;
+    EXPECT_GT(r.err.size(), 110u) << "the reason follows the usage line: " << r.err;
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_FALSE(fs::exists(desktop_file())) << shown;
     EXPECT_EQ(calls(), "") << shown;

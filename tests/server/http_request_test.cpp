@@ -26,7 +26,11 @@ TEST(ParseRequestHead, RequestLinesAndHeaders) {
       {"GET / HTTP/1.1\r\n", HeadOutcome::Kind::request, 0, false},
       {"GET / HTTP/1.1\r\nConnection: close\r\n", HeadOutcome::Kind::request, 0, true},
       {"GET / HTTP/1.0\r\n", HeadOutcome::Kind::request, 0, true},
-      {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n", HeadOutcome::Kind::request, 0, true},
+      {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n", HeadOutcome::Kind::request, 0, false},
+      {"GET / HTTP/1.0\r\nConnection: Keep-Alive, Upgrade\r\n", HeadOutcome::Kind::request, 0,
+       false},
+      {"GET / HTTP/1.1\r\nConnection: keep-alive, close\r\n", HeadOutcome::Kind::request, 0, true},
+      {"GET / HTTP/1.0\r\nConnection: keep-alivex\r\n", HeadOutcome::Kind::request, 0, true},
       {"GET /\r\n", HeadOutcome::Kind::error, 400, true},
       {"GET / HTTP/1.1 extra\r\n", HeadOutcome::Kind::error, 400, true},
       {"GET / FTP/1.1\r\n", HeadOutcome::Kind::error, 400, true},
@@ -41,6 +45,31 @@ TEST(ParseRequestHead, RequestLinesAndHeaders) {
     if (o.kind == HeadOutcome::Kind::request) {
       EXPECT_EQ(o.head.close_connection, c.close) << c.text;
     }
+  }
+}
+
+TEST(ParseRequestHead, ControlCharactersInHeaderLinesAreRefused) {
+  struct Case {
+    std::string header_lines;
+    int status;  // 0: a request
+  } cases[] = {
+      {"X-Tab-Id: a\tb\r\n", 0},                // horizontal tab is allowed
+      {"User-Agent: caf\xC3\xA9 \xff\r\n", 0},  // bytes above ASCII are not control characters
+      {"X-Tab-Id: a\rSet-Cookie: x\r\n", 400},  // bare CR inside the value
+      {"X-Tab-Id: a\r\r\n", 400},
+      {"X\rY: v\r\n", 400},     // bare CR in the name
+      {"junk\rline\r\n", 400},  // even in a line that is not a header
+      {"Origin: http://a\x1b[31m\r\n", 400},
+      {std::string("X-Tab-Id: a\0b\r\n", 15), 400},
+      {"X-Tab-Id: a\x7f\r\n", 400},
+      {"X-Tab-Id: \x01\r\n", 400},
+      {"X-Tab-Id: a\x0b\x0c\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    HeadOutcome o = parse_request_head("GET /health HTTP/1.1\r\n" + c.header_lines);
+    EXPECT_EQ(o.kind, c.status == 0 ? HeadOutcome::Kind::request : HeadOutcome::Kind::error)
+        << c.header_lines;
+    EXPECT_EQ(o.status, c.status) << c.header_lines;
   }
 }
 

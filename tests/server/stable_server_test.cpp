@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <ctime>
 #include <thread>
 
+#include "support/captured_log.h"
 #include "support/raw_http.h"
 
 namespace vantorix {
@@ -110,6 +120,78 @@ TEST(StableServer, BindFailureCarriesTheSystemText) {
   } catch (const OsError& e) {
     EXPECT_STREQ(e.what(), "[Errno 98] Address already in use");
   }
+}
+
+// Lowers this process's soft open-file limit so that no new descriptor can be made: every
+// number below the lowest free one is in use. Restores the limit when it goes.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    int probe = ::dup(0);
+    ::close(probe);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(probe);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+double thread_cpu_seconds(std::thread& t) {
+  clockid_t id;
+  pthread_getcpuclockid(t.native_handle(), &id);
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+TEST(StableServer, OutOfDescriptorsPausesAcceptingAndLogsOncePerEpisode) {
+  StableServer s("127.0.0.1", 0, [](int fd) { ::send(fd, "ok", 2, MSG_NOSIGNAL); });
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(s.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto lines = testing_support::logged_messages([&] {
+    std::thread loop([&] { s.serve_forever_safe(); });
+    for (int episode = 0; episode < 2; ++episode) {
+      int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(client, 0);
+      int connected = -1;
+      double spent = 0;
+      {
+        // Nothing may report a failure in here: that could need a descriptor itself.
+        NoFreeDescriptors full;
+        connected = ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        double before = thread_cpu_seconds(loop);
+        std::this_thread::sleep_for(1s);
+        spent = thread_cpu_seconds(loop) - before;
+      }
+      ASSERT_EQ(connected, 0);
+      // The pending connection keeps the socket readable: a loop that polls again at once
+      // would burn the whole second. This bounds "no busy loop", it measures nothing.
+      EXPECT_LT(spent, 0.3);
+      // Descriptors are free again: the waiting client is served.
+      pollfd p{client, POLLIN, 0};
+      EXPECT_EQ(::poll(&p, 1, 10000), 1);
+      char reply[2] = {};
+      EXPECT_EQ(::recv(client, reply, 2, MSG_WAITALL), 2);
+      EXPECT_EQ(std::string(reply, 2), "ok");
+      ::close(client);
+    }
+    s.shutdown_safe();
+    loop.join();
+  });
+  int shortage_lines = 0;
+  for (const auto& l : lines) {
+    if (l.rfind("  ⚠️ Out of descriptors, accepting paused briefly: [Errno 24] ", 0) == 0) {
+      ++shortage_lines;
+    }
+  }
+  EXPECT_EQ(shortage_lines, 2);
+  EXPECT_EQ(s.consecutive_errors(), 0);
 }
 
 }  // namespace

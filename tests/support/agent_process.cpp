@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@ std::string read_file(const std::filesystem::path& path) {
 
 AgentSandbox::AgentSandbox() {
   std::filesystem::copy_file(VANTORIX_AGENT_BINARY, binary());
+#ifdef VANTORIX_TRAY_BINARY
+  // The agent looks for its tray helper beside itself.
+  std::filesystem::copy_file(VANTORIX_TRAY_BINARY, bin_.path() / "vantorix-tray");
+#endif
   for (char** e = environ; *e != nullptr; ++e) {
     std::string kv = *e;
     std::size_t eq = kv.find('=');
@@ -57,6 +62,7 @@ pid_t AgentSandbox::start(const std::vector<std::string>& args, const std::strin
   for (auto& s : env_s) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string out = (bin_dir() / console_name).string();
+  const std::optional<std::size_t> fd_limit = open_file_limit_;
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -68,6 +74,10 @@ pid_t AgentSandbox::start(const std::vector<std::string>& args, const std::strin
     int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     ::chdir(bin_dir().c_str());
+    if (fd_limit) {
+      rlimit lim{static_cast<rlim_t>(*fd_limit), static_cast<rlim_t>(*fd_limit)};
+      if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(126);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

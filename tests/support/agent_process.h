@@ -27,6 +27,8 @@ class AgentSandbox {
   // Environment for started agents: HOME and XDG_* point into the sandbox, DISPLAY is removed
   // unless set here.
   std::map<std::string, std::string>& env() { return env_; }
+  // Starts later agents with this soft and hard limit on open files (as a shell's ulimit).
+  void set_open_file_limit(std::size_t limit) { open_file_limit_ = limit; }
 
   // Starts an agent; returns its pid. Output goes to console file `console_name`.
   pid_t start(const std::vector<std::string>& args = {},
@@ -49,6 +51,7 @@ class AgentSandbox {
   TempDir home_{"vantorix-home"};
   std::map<std::string, std::string> env_;
   std::vector<pid_t> started_;
+  std::optional<std::size_t> open_file_limit_;
 };
 
 std::string read_file(const std::filesystem::path& path);

@@ -1,5 +1,7 @@
 #include "support/raw_http.h"
 
+#include "support/reply_log.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -67,6 +69,16 @@ RawConnection::~RawConnection() {
 }
 
 void RawConnection::send(const std::string& bytes) {
+  // Only the first request line of each send is noted: tests send one request per call, and
+  // body bytes sent on their own contain no request line.
+  if (request_lines_.empty() || !unsent_head_.empty()) {
+    unsent_head_ += bytes;
+    std::size_t eol = unsent_head_.find("\r\n");
+    if (eol != std::string::npos) {
+      request_lines_.push_back(unsent_head_.substr(0, eol));
+      unsent_head_.clear();
+    }
+  }
   std::size_t off = 0;
   while (off < bytes.size()) {
     ssize_t n = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
@@ -112,6 +124,10 @@ RawReply RawConnection::read_reply(std::chrono::milliseconds timeout) {
   std::size_t total = std::min(pending_.size(), head_end + 4 + length);
   RawReply r = parse_reply(pending_.substr(0, total));
   pending_.erase(0, total);
+  if (!request_lines_.empty()) {
+    record_reply(request_lines_.front(), r);
+    request_lines_.pop_front();
+  }
   return r;
 }
 

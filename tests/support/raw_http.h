@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ class RawConnection {
  private:
   int fd_ = -1;
   std::string pending_;
+  std::string unsent_head_;                // bytes of a request line not yet complete
+  std::deque<std::string> request_lines_;  // sent, not yet answered; for the reply log
 };
 
 // One request on a fresh connection; `headers` are extra header lines ("Name: value").

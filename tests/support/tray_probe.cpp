@@ -1,5 +1,6 @@
 #include "support/tray_probe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -87,8 +88,11 @@ bool take_screenshot(const fs::path& png) {
   return r.ok() && fs::exists(png);
 }
 
-std::optional<int> count_pixels(const fs::path& png, const ScreenArea& area,
-                                std::span<const Rgb> colours, int tolerance) {
+namespace {
+
+// Counts the pixels of `area` (8-bit RGB triples from ImageMagick) for which `wanted` holds.
+template <typename Wanted>
+std::optional<int> count_in_area(const fs::path& png, const ScreenArea& area, Wanted wanted) {
   const std::string crop = std::to_string(area.width) + "x" + std::to_string(area.height) + "+" +
                            std::to_string(area.x) + "+" + std::to_string(area.y);
   RunResult r = run_program(
@@ -97,14 +101,29 @@ std::optional<int> count_pixels(const fs::path& png, const ScreenArea& area,
   int count = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(r.output.data());
   for (std::size_t i = 0; i + 3 <= r.output.size(); i += 3) {
-    for (const Rgb& colour : colours) {
-      if (near(bytes + i, colour, tolerance)) {
-        ++count;
-        break;
-      }
-    }
+    if (wanted(bytes + i)) ++count;
   }
   return count;
+}
+
+}  // namespace
+
+std::optional<int> count_pixels(const fs::path& png, const ScreenArea& area,
+                                std::span<const Rgb> colours, int tolerance) {
+  return count_in_area(png, area, [&](const unsigned char* pixel) {
+    for (const Rgb& colour : colours) {
+      if (near(pixel, colour, tolerance)) return true;
+    }
+    return false;
+  });
+}
+
+std::optional<int> count_coloured_pixels(const fs::path& png, const ScreenArea& area,
+                                         int min_spread) {
+  return count_in_area(png, area, [&](const unsigned char* pixel) {
+    const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
+    return high - low >= min_spread;
+  });
 }
 
 bool TrayLook::shows_green() const { return green >= kShieldPixels && red == 0; }
@@ -130,6 +149,12 @@ TrayLook look_at_tray(const fs::path& dir, const std::string& name) {
   look.green = count_pixels(look.screenshot, *look.tray, GREEN_SHIELD).value_or(0);
   look.red = count_pixels(look.screenshot, *look.tray, RED_SHIELD).value_or(0);
   return look;
+}
+
+bool move_pointer_to(int x, int y) {
+  RunResult r = run_program(
+      {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, kToolLimit);
+  return r.ok();
 }
 
 bool click_at(int x, int y, int button) {

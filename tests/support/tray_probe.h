@@ -49,6 +49,12 @@ bool take_screenshot(const std::filesystem::path& png);
 std::optional<int> count_pixels(const std::filesystem::path& png, const ScreenArea& area,
                                 std::span<const Rgb> colours, int tolerance = 3);
 
+// How many pixels of `area` in the PNG are clearly coloured: their strongest and weakest
+// channels differ by at least `min_spread` (greys, black and white differ by little); nothing
+// when the image cannot be read.
+std::optional<int> count_coloured_pixels(const std::filesystem::path& png, const ScreenArea& area,
+                                         int min_spread = 80);
+
 // One look at the tray: the screenshot and the shield colours seen in the tray host's panel.
 struct TrayLook {
   std::filesystem::path screenshot;
@@ -63,6 +69,9 @@ struct TrayLook {
 
 // Takes a screenshot into `dir` under `name` and counts the shield colours in the tray.
 TrayLook look_at_tray(const std::filesystem::path& dir, const std::string& name);
+
+// Moves the pointer to (x, y) through the X test extension (xdotool).
+bool move_pointer_to(int x, int y);
 
 // Moves the pointer to (x, y) and clicks `button` through the X test extension (xdotool).
 bool click_at(int x, int y, int button);

@@ -1,4 +1,4 @@
-#include "tray/tray_image.h"
+#include "tray/helper/tray_image.h"
 
 #include <gtest/gtest.h>
 

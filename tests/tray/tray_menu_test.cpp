@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMenu>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/state.h"
 #include "support/fake_programs.h"
 #include "support/temp_dir.h"
+#include "tray/helper/tray_menu.h"
 #include "tray/tray_icon.h"
 
 namespace vantorix {
@@ -45,29 +47,29 @@ void with_offscreen_app(Body body) {
   qt_thread.join();
 }
 
-TEST(TrayMenu, EntriesAndStatusAction) {
-  State session;
-  session.start_exam("token", "secret");
-  session.record_screenshot();
-  session.record_screenshot();
-  session.add_violation("markdown_paste");
-  const std::string violations = std::to_string(session.snapshot().violations.size());
-  ASSERT_NE(violations, "0");
-
+TEST(TrayMenu, EntriesAndTheirActions) {
   std::vector<Entry> entries;
-  std::string status_out;
+  int status_chosen = 0;
+  int quit_chosen = 0;
+  std::string throwing_out;
   with_offscreen_app([&] {
-    TrayIcon tray(session);
-    std::unique_ptr<QMenu> menu(tray._menu());
+    std::unique_ptr<QMenu> menu(build_tray_menu([&] { ++status_chosen; }, [&] { ++quit_chosen; }));
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
     for (QAction* a : actions) {
       entries.push_back({a->isSeparator(), a->text().toStdString(), a->isEnabled()});
     }
     ASSERT_EQ(actions.size(), 5);
-    ::testing::internal::CaptureStdout();
     actions[2]->trigger();
-    status_out = ::testing::internal::GetCapturedStdout();
+    actions[4]->trigger();
+
+    // An action that throws is logged and never reaches Qt's loop.
+    std::unique_ptr<QMenu> failing(
+        build_tray_menu([] { throw std::runtime_error("no state"); }, [] {}));
+    ASSERT_NE(failing, nullptr);
+    ::testing::internal::CaptureStdout();
+    failing->actions()[2]->trigger();
+    throwing_out = ::testing::internal::GetCapturedStdout();
   });
 
   ASSERT_EQ(entries.size(), 5u);
@@ -80,7 +82,24 @@ TEST(TrayMenu, EntriesAndStatusAction) {
   EXPECT_TRUE(entries[3].separator);
   EXPECT_EQ(entries[4].text, "❌ Quit");
   EXPECT_TRUE(entries[4].enabled);
+  EXPECT_EQ(status_chosen, 1);
+  EXPECT_EQ(quit_chosen, 1);
+  EXPECT_NE(throwing_out.find("  ⚠️ Tray menu action failed: no state"), std::string::npos)
+      << throwing_out;
+}
 
+TEST(TrayMenu, StatusLogsTheSession) {
+  State session;
+  session.start_exam("token", "secret");
+  session.record_screenshot();
+  session.record_screenshot();
+  session.add_violation("markdown_paste");
+  const std::string violations = std::to_string(session.snapshot().violations.size());
+  ASSERT_NE(violations, "0");
+  TrayIcon tray(session);
+  ::testing::internal::CaptureStdout();
+  tray.show_status();
+  const std::string status_out = ::testing::internal::GetCapturedStdout();
   // Three log entries, each "[time] message"; the first message starts with a line break.
   EXPECT_NE(status_out.find("] \n📊 Status: Active\n"), std::string::npos) << status_out;
   EXPECT_NE(status_out.find("]    Screenshots: 2\n"), std::string::npos) << status_out;

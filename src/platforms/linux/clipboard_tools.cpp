@@ -4,7 +4,9 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/utf8.h"
@@ -15,11 +17,14 @@ namespace {
 
 constexpr std::chrono::seconds kClipboardTimeout{3};
 
+// The most a clipboard tool may send; beyond it the read is an error, as for any program.
+constexpr std::size_t kMaxClipboardBytes = std::size_t{64} << 20;
+
 constexpr std::array<std::string_view, 3> kImageTypes = {"image/png", "image/bmp", "image/jpeg"};
 
 // The program's output when it ran to a zero exit status.
 std::optional<std::string> run_for_output(const std::vector<std::string>& argv) {
-  RunResult r = run_program(argv, kClipboardTimeout);
+  RunResult r = run_program(argv, kClipboardTimeout, kMaxClipboardBytes);
   if (r.status == RunResult::Status::failed) throw std::runtime_error(r.error);
   if (!r.ok()) return std::nullopt;
   return std::move(r.output);
@@ -35,11 +40,49 @@ bool targets_hold_image(std::string_view targets) {
   return false;
 }
 
+namespace {
+
+// One tool's text, decoded piece by piece; true when it ran to a zero exit status.
+bool stream_text_from(const std::vector<std::string>& argv,
+                      const std::function<void(std::string_view)>& piece) {
+  Utf8StreamDecoder decoder;
+  std::string decoded;
+  std::size_t received = 0;
+  RunResult r = run_program_streaming(argv, kClipboardTimeout, [&](std::string_view bytes) {
+    received += bytes.size();
+    if (received > kMaxClipboardBytes) return false;
+    decoder.feed(bytes, decoded);
+    piece(decoded);
+    return true;
+  });
+  if (received > kMaxClipboardBytes) {
+    throw std::runtime_error("output of '" + command_text(argv) + "' is larger than " +
+                             std::to_string(kMaxClipboardBytes) + " bytes");
+  }
+  if (r.status == RunResult::Status::failed) throw std::runtime_error(r.error);
+  if (!r.ok()) return false;
+  decoder.finish(decoded);
+  piece(decoded);
+  return true;
+}
+
+}  // namespace
+
+bool stream_clipboard_text(const std::function<void()>& restart,
+                           const std::function<void(std::string_view)>& piece) {
+  restart();
+  if (stream_text_from({"xclip", "-selection", "clipboard", "-o"}, piece)) return true;
+  restart();
+  return stream_text_from({"xsel", "--clipboard", "--output"}, piece);
+}
+
 std::optional<std::string> read_clipboard_text() {
-  auto out = run_for_output({"xclip", "-selection", "clipboard", "-o"});
-  if (!out) out = run_for_output({"xsel", "--clipboard", "--output"});
-  if (!out) return std::nullopt;
-  return decode_utf8_lossy(*out);
+  std::string text;
+  if (!stream_clipboard_text([&] { text.clear(); },
+                             [&](std::string_view piece) { text.append(piece); })) {
+    return std::nullopt;
+  }
+  return text;
 }
 
 bool clipboard_has_image() {
@@ -49,6 +92,19 @@ bool clipboard_has_image() {
 
 std::optional<std::string> read_clipboard_png() {
   return run_for_output({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+}
+
+std::optional<std::string> read_clipboard_png_start(std::size_t limit) {
+  std::string start;
+  RunResult r = run_program_streaming({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"},
+                                      kClipboardTimeout, [&](std::string_view bytes) {
+                                        start.append(bytes.substr(0, limit - start.size()));
+                                        return start.size() < limit;
+                                      });
+  if (r.status == RunResult::Status::failed) throw std::runtime_error(r.error);
+  // Stopped: the tool had sent all the bytes wanted, and was ended before the rest.
+  if (r.status == RunResult::Status::stopped || r.ok()) return start;
+  return std::nullopt;
 }
 
 }  // namespace vantorix

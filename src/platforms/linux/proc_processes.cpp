@@ -9,7 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platforms/linux/proc_name.h"
+#include "core/exe_path.h"
+#include "platforms/posix/process_name.h"
 #include "platforms/process_list.h"
 
 namespace vantorix {
@@ -71,13 +72,8 @@ std::optional<std::string> exe_base(const std::string& dir) {
       fail(err, "cannot read " + path);
     }
     if (static_cast<std::size_t>(n) < buf.size()) {
-      std::string target(buf.data(), static_cast<std::size_t>(n));
-      // A replaced or removed executable is shown with this suffix.
-      constexpr std::string_view kDeleted = " (deleted)";
-      if (target.size() > kDeleted.size() && target.ends_with(kDeleted)) {
-        target.resize(target.size() - kDeleted.size());
-      }
-      std::string base = base_name(target);
+      std::string base =
+          base_name(without_deleted_suffix(std::string(buf.data(), static_cast<std::size_t>(n))));
       if (base.empty()) return std::nullopt;
       return base;
     }
@@ -91,7 +87,7 @@ std::optional<std::string> name_in(const std::string& dir) {
   if (!comm->empty() && comm->back() == '\n') comm->pop_back();
   if (comm->size() != kShortNameLimit) return *comm;
   // The short name may have been cut: look for the whole one.
-  return full_process_name(*comm, argv0_base(dir), exe_base(dir));
+  return full_process_name(*comm, kShortNameLimit, argv0_base(dir), exe_base(dir));
 }
 
 std::vector<std::int64_t> list_pids() {
@@ -144,7 +140,10 @@ ProcessSource& system_processes() {
 
 std::optional<std::string> process_name_of(std::int64_t pid) {
   if (pid <= 0) return std::nullopt;
-  return name_in("/proc/" + std::to_string(pid));
+  const std::string dir = "/proc/" + std::to_string(pid);
+  // The executable's own name: a program may rename its main thread, which changes comm only.
+  if (auto exe = exe_base(dir)) return exe;
+  return name_in(dir);
 }
 
 }  // namespace vantorix

@@ -1,0 +1,40 @@
+# The Linux release archive: `cpack` in a build folder makes vantorix-agent-<version>-Linux.tar.gz
+# with the executables, the README and the licence notices of the libraries linked in. The agent
+# writes its log and exam_data.json beside its executable, so the archive is unpacked into a
+# folder of the user's own, not into system folders.
+set(vantorix_programs vantorix-agent)
+if(TARGET vantorix-protocol)
+  list(APPEND vantorix_programs vantorix-protocol)
+endif()
+install(TARGETS ${vantorix_programs} RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt
+        DESTINATION .)
+
+# Debian's copyright files of the libraries compiled or linked in (the header-only ones are
+# compiled in). A notice missing on the build machine is reported here, and the archive test
+# fails on the archive that lacks it.
+set(vantorix_notices
+    "re2=libre2-9" "libsodium=libsodium23" "boost=libboost1.74-dev"
+    "nlohmann-json=nlohmann-json3-dev")
+if(VANTORIX_WITH_DESKTOP)
+  list(APPEND vantorix_notices "qt6-base=libqt6core6" "cli11=libcli11-dev")
+endif()
+foreach(entry ${vantorix_notices})
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 package)
+  set(notice /usr/share/doc/${package}/copyright)
+  if(NOT EXISTS ${notice})
+    message(WARNING "licence notice ${notice} not found (package ${package})")
+  else()
+    install(FILES ${notice} DESTINATION licenses RENAME ${name}.txt)
+  endif()
+endforeach()
+
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_NAME vantorix-agent)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME vantorix-agent-${PROJECT_VERSION}-Linux)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,145 @@
+#include "core/json_reader.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/json_key_index.h"
+
+namespace vantorix {
+namespace {
+
+// Objects up to this many members are searched by a plain scan; larger ones get a key index,
+// since the ordered map's own insert searches linearly and makes member-heavy bodies quadratic.
+constexpr std::size_t kIndexFrom = 16;
+
+struct OpenNode {
+  Json* node;
+  // An object's members while it is read. Keys are not const here, so the members move (rather
+  // than copy their whole values) when the vector grows; the object is filled once, at its end.
+  JsonMembers members;
+  JsonKeyIndex index;    // used from kIndexFrom members on
+  std::size_t slot = 0;  // the member the next value goes to
+};
+
+// Open nodes point into their parents' members; the stack must move them, never copy them.
+static_assert(std::is_nothrow_move_constructible_v<OpenNode>);
+
+class OrderedBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  OrderedBuilder(Json& root, int max_depth) : root_(root), max_depth_(max_depth) {}
+
+  bool null() { return place(Json(nullptr)) != nullptr; }
+  bool boolean(bool v) { return place(Json(v)) != nullptr; }
+  bool number_integer(number_integer_t v) { return place(Json(v)) != nullptr; }
+  bool number_unsigned(number_unsigned_t v) { return place(Json(v)) != nullptr; }
+  bool number_float(number_float_t v, const string_t&) { return place(Json(v)) != nullptr; }
+  bool string(string_t& v) { return place(Json(std::move(v))) != nullptr; }
+  bool binary(binary_t& v) { return place(Json(std::move(v))) != nullptr; }
+
+  bool start_object(std::size_t) {
+    open_.push_back({place(Json::object()), {}, {}, 0});
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open_.push_back({place(Json::array()), {}, {}, 0});
+    return true;
+  }
+  bool end_object() {
+    OpenNode& top = open_.back();
+    auto& object = top.node->get_ref<Json::object_t&>();
+    object.reserve(top.members.size());
+    for (auto& [k, v] : top.members) object.emplace_back(std::move(k), std::move(v));
+    open_.pop_back();
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+
+  bool key(string_t& k) {
+    check_depth();
+    OpenNode& top = open_.back();
+    JsonMembers& members = top.members;
+    std::optional<std::size_t> found;
+    std::uint64_t hash = 0;
+    if (members.size() < kIndexFrom) {
+      for (std::size_t i = 0; i < members.size() && !found; ++i) {
+        if (members[i].first == k) found = i;
+      }
+    } else {
+      hash = JsonKeyIndex::hash(k);
+      found = top.index.find(members, k, hash);
+    }
+    if (found) {
+      top.slot = *found;
+      members[top.slot].second = Json();
+      return true;
+    }
+    members.emplace_back(std::move(k), Json());
+    top.slot = members.size() - 1;
+    if (members.size() > kIndexFrom) {
+      top.index.add(top.slot, hash);
+    } else if (members.size() == kIndexFrom) {
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        top.index.add(i, JsonKeyIndex::hash(members[i].first));
+      }
+    }
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    throw ex;
+  }
+
+ private:
+  void check_depth() const {
+    if (open_.size() > static_cast<std::size_t>(max_depth_)) {
+      throw std::runtime_error("JSON nesting too deep");
+    }
+  }
+
+  // Puts a value where the text has it and returns its place in the document. Only the
+  // innermost open container ever grows, so the places of the open ones stay valid.
+  Json* place(Json&& value) {
+    check_depth();
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    OpenNode& top = open_.back();
+    if (top.node->is_array()) {
+      auto& items = top.node->get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    Json& slot = top.members[top.slot].second;
+    slot = std::move(value);
+    return &slot;
+  }
+
+  Json& root_;
+  int max_depth_;
+  std::vector<OpenNode> open_;
+};
+
+}  // namespace
+
+Json read_ordered_json(std::string_view text, int max_depth) {
+  Json root;
+  OrderedBuilder builder(root, max_depth);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  return root;
+}
+
+}  // namespace vantorix

@@ -1,0 +1,21 @@
+#include "server/accept_backoff.h"
+
+#include <algorithm>
+
+#include "server/http_server.h"
+
+namespace vantorix {
+
+AcceptBackoff::Step AcceptBackoff::on_shortage(int err) {
+  Step step;
+  if (pause_.count() == 0) {
+    step.log_line = "  ⚠️ Out of descriptors, accepting paused briefly: " + os_error_text(err);
+    pause_ = kFirstPause;
+  } else {
+    pause_ = std::min(pause_ * 2, kLongestPause);
+  }
+  step.pause = pause_;
+  return step;
+}
+
+}  // namespace vantorix

@@ -1,0 +1,53 @@
+#include "core/log_excerpt.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorix {
+namespace {
+
+const std::string kCut = "\xE2\x80\xA6(cut, ";
+
+TEST(LogExcerpt, MakesClientTextVisibleAndShort) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string expected;
+  } cases[] = {
+      {"plain text", 300, "plain text"},
+      {"", 300, ""},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", 300, "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      // Terminal control: ESC sequences, line breaks, tab, NUL, DEL and C1 controls.
+      {"\x1b[2J\x1b]0;owned\x07", 300, "\\x1b[2J\\x1b]0;owned\\x07"},
+      {"a\r\nb\tc", 300, "a\\x0d\\x0ab\\x09c"},
+      {std::string("n\0l\x7f", 4), 300, "n\\x00l\\x7f"},
+      {"\xC2\x9B"
+       "31m \xC2\x85",
+       300, "\\u009b31m \\u0085"},
+      // Invalid UTF-8: one U+FFFD per maximal bad run.
+      {"ok\xff\xfe!", 300, "ok\xEF\xBF\xBD\xEF\xBF\xBD!"},
+      {"\xE2\x82!", 300, "\xEF\xBF\xBD!"},
+      // Exactly at the limit: whole; one byte more: cut with the original length.
+      {std::string(10, 'x'), 10, std::string(10, 'x')},
+      {std::string(11, 'x'), 10, std::string(10, 'x') + kCut + "11 bytes)"},
+      // The limit counts escaped bytes and never splits a character or an escape.
+      {"abcdefgh\x1b", 10, "abcdefgh" + kCut + "9 bytes)"},
+      {"abcdefghi\xC3\xA9", 10, "abcdefghi" + kCut + "11 bytes)"},
+      {"abcdefgh\xC3\xA9", 10, "abcdefgh\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(excerpt_for_log(c.text, c.max), c.expected) << c.text;
+  }
+}
+
+TEST(LogExcerpt, AMegabyteBecomesAFewHundredBytes) {
+  std::string huge = "{\"session_token\": \"" + std::string(1 << 20, '\x1b');
+  std::string out = excerpt_for_log(huge);
+  EXPECT_LE(out.size(), kLogExcerptBytes + 40);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_NE(out.find(kCut + std::to_string(huge.size()) + " bytes)"), std::string::npos);
+  // Idempotent on its own output, so a quoted excerpt inside a logged message stays as it is.
+  EXPECT_EQ(excerpt_for_log(out, out.size()), out);
+}
+
+}  // namespace
+}  // namespace vantorix

@@ -1,0 +1,78 @@
+// Secrets never reach the console or the log: a session through every endpoint and both launch
+// paths, then every secret issued or handed in is searched for in everything the agents wrote.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/agent_process.h"
+#include "support/raw_http.h"
+
+namespace vantorix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::AgentSandbox;
+using testing_support::http_request;
+using testing_support::RawReply;
+
+constexpr int kPort = 47890;
+const std::string kOrigin = "Origin: http://localhost:5174";
+
+TEST(Secrets, NoSecretIsEverLogged) {
+  AgentSandbox box;
+  const std::vector<std::string> tokens = {"launch-token-7f3a9c", "page-token-51d2e8",
+                                           "page-token-second-c4b7", "forwarded-token-9e21"};
+  pid_t first = box.start({"vantorix://start?token=" + tokens[0]});
+  ASSERT_TRUE(box.wait_for_console("HTTP server loop started", 30s)) << box.console();
+  std::vector<std::string> secrets;
+
+  EXPECT_EQ(http_request(kPort, "GET", "/discover", {kOrigin}).status, 200);
+  EXPECT_EQ(http_request(kPort, "GET", "/ping", {kOrigin}).status, 200);
+  EXPECT_EQ(http_request(kPort, "GET", "/health").status, 200);
+  EXPECT_EQ(http_request(kPort, "POST", "/register-protocol", {kOrigin}, "{}").status,
+            VANTORIX_WITH_DESKTOP ? 200 : 500);
+
+  for (const std::string& token : {tokens[1], tokens[2]}) {
+    RawReply started =
+        http_request(kPort, "POST", "/start", {kOrigin, "X-Tab-Id: tab-1"},
+                     R"({"exam_id": "exam-s", "session_token": ")" + token + R"("})");
+    ASSERT_EQ(started.status, 200) << started.body;
+    const std::string secret = started.json()["secret"];
+    secrets.push_back(secret);
+    EXPECT_EQ(http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-1"}).status, 200);
+    EXPECT_EQ(
+        http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret}).status,
+        200);
+    // A wrong secret is refused, and its refusal quotes nothing either.
+    EXPECT_EQ(http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret + "0"})
+                  .status,
+              403);
+    EXPECT_EQ(http_request(kPort, "GET", "/exam/exam-s", {kOrigin}).status, 200);
+  }
+  EXPECT_EQ(
+      http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secrets.back()}).status,
+      200);
+
+  // A second agent forwards its launch URL; the secret that forward makes is never handed out,
+  // so the search below also looks for anything shaped like a secret.
+  pid_t second = box.start({"vantorix://start?session_token=" + tokens[3]}, "second.txt");
+  EXPECT_EQ(box.wait_exit(second, 20s), 0);
+  EXPECT_EQ(http_request(kPort, "GET", "/status", {kOrigin}).json()["session_token"], tokens[3]);
+
+  box.interrupt(first);
+  EXPECT_EQ(box.wait_exit(first, 10s), 0);
+
+  ASSERT_NE(box.log_text().find("EXAM STARTED"), std::string::npos);
+  const std::regex secret_shape("[0-9a-fA-F]{64}");
+  for (const auto& [name, text] :
+       {std::pair{"console", box.console()}, std::pair{"second console", box.console("second.txt")},
+        std::pair{"log file", box.log_text()}}) {
+    ASSERT_FALSE(text.empty()) << name;
+    for (const auto& s : secrets) EXPECT_EQ(text.find(s), std::string::npos) << name;
+    for (const auto& t : tokens) EXPECT_EQ(text.find(t), std::string::npos) << name << ": " << t;
+    EXPECT_FALSE(std::regex_search(text, secret_shape)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vantorix

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The release archive as a new user gets it: made by cpack, unpacked in a fresh home, the agent
+# started from there (from another working folder), one exam session over HTTP, Ctrl+C. The log
+# and exam_data.json must appear beside the executable and nowhere else.
+# Usage: archive_test.sh <build folder> <ON|OFF: desktop components built>
+set -euo pipefail
+build=$1
+desktop=$2
+work=$(mktemp -d)
+agent_pid=""
+cleanup() {
+  if [ -n "$agent_pid" ] && kill -0 "$agent_pid" 2>/dev/null; then kill -9 "$agent_pid"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/console.txt" ] && cat "$work/console.txt" >&2; exit 1; }
+
+cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
+archive=$(ls "$work"/out/vantorix-agent-*-Linux.tar.gz)
+echo "archive: $(basename "$archive"), $(du -k "$archive" | cut -f1) KiB"
+tar -tzf "$archive" | sort | tee "$work/list.txt"
+top=$(basename "$archive" .tar.gz)
+want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt
+      licenses/boost.txt licenses/nlohmann-json.txt)
+if [ "$desktop" = ON ]; then want+=(vantorix-protocol licenses/qt6-base.txt licenses/cli11.txt); fi
+for f in "${want[@]}"; do grep -qx "$top/$f" "$work/list.txt" || fail "archive lacks $f"; done
+
+home="$work/home"
+mkdir -p "$home" "$work/elsewhere"
+tar -xzf "$archive" -C "$home"
+dir="$home/$top"
+[ -x "$dir/vantorix-agent" ] || fail "agent not executable after unpacking"
+
+# Started as the user would, from another folder, with nothing of the developer's environment.
+(cd "$work/elsewhere" && exec env -i PATH=/usr/bin:/bin HOME="$home" \
+   ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$dir/vantorix-agent" >"$work/console.txt" 2>&1) &
+agent_pid=$!
+for _ in $(seq 300); do
+  curl -sf http://127.0.0.1:47890/health >/dev/null 2>&1 && break
+  kill -0 "$agent_pid" 2>/dev/null || fail "agent ended at start-up"
+  sleep 0.1
+done
+origin="Origin: http://localhost:5174"
+started=$(curl -sf -X POST -H "$origin" -H 'Content-Type: application/json' \
+  -d '{"exam_id": "archive-exam", "session_token": "t1"}' http://127.0.0.1:47890/start) ||
+  fail "POST /start"
+secret=$(printf '%s' "$started" | sed -n 's/.*"secret": "\([0-9a-f]*\)".*/\1/p')
+[ ${#secret} -eq 64 ] || fail "no secret in $started"
+curl -sf -X POST -H "$origin" -H "X-Agent-Secret: $secret" http://127.0.0.1:47890/stop |
+  grep -q '"stopped": true' || fail "POST /stop"
+
+kill -INT "$agent_pid"
+status=0
+wait "$agent_pid" || status=$?
+agent_pid=""
+[ "$status" -eq 0 ] || fail "agent exit status $status after Ctrl+C"
+
+grep -q "EXAM STARTED" "$dir/vantorix_agent.log" || fail "no log beside the executable"
+grep -q '"archive-exam"' "$dir/exam_data.json" || fail "no exam_data.json beside the executable"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "files written into the working folder"
+echo "archive: unpacked and ran from $top; log and exam_data.json beside the executable"
+echo "archive: 1 passed, 0 failed"
