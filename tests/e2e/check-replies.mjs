@@ -22,8 +22,11 @@ let failed = 0;
 let skipped = 0;
 for (const line of lines) {
   const reply = JSON.parse(line);
-  // Methods the API does not have are answered by the HTTP layer (501), not by an endpoint.
-  if (!['GET', 'POST', 'OPTIONS'].includes(reply.method)) {
+  // The HTTP layer answers before any endpoint, in plain text: methods the API does not have
+  // (501) and malformed request heads (400, 414, 431, 505).
+  const type = (reply.headers.find(([n]) => n.toLowerCase() === 'content-type') ?? [])[1] ?? '';
+  const fromLayer = type.startsWith('text/plain') && reply.body.startsWith('Error ');
+  if (!['GET', 'POST', 'OPTIONS'].includes(reply.method) || fromLayer) {
     skipped++;
     continue;
   }

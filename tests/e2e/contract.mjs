@@ -72,24 +72,34 @@ export function loadContract(file = documentPath) {
       const v = validatorAt(`${hp}/schema`);
       if (!v(value)) problems.push(`${where}: header ${name}: ${JSON.stringify(value)} ${ajv.errorsText(v.errors)}`);
     }
-    const media = Object.keys(response.content ?? {});
-    if (media.length === 0) {
+    // A refused preflight has no body, unless its Host was refused: then it is an error reply.
+    if (reply.method === 'OPTIONS' && reply.status === 403 && reply.body !== '') {
+      const [refused, rp] = deref(doc.components.responses.HostRefused,
+                                  '/components/responses/HostRefused');
+      return checkBody(refused, rp, problems);
+    }
+    if (Object.keys(response.content ?? {}).length === 0) {
       if (reply.body !== '') problems.push(`${where}: body ${JSON.stringify(reply.body)} where none is documented`);
       return problems;
     }
-    const type = header('Content-Type');
-    if (!media.includes(type)) problems.push(`${where}: Content-Type ${type} is not ${media.join(', ')}`);
-    let body;
-    try {
-      body = JSON.parse(reply.body);
-    } catch {
-      return [...problems, `${where}: body is not JSON: ${JSON.stringify(reply.body.slice(0, 200))}`];
+    return checkBody(response, pointer, problems);
+
+    function checkBody(response, pointer, problems) {
+      const media = Object.keys(response.content ?? {});
+      const type = header('Content-Type');
+      if (!media.includes(type)) problems.push(`${where}: Content-Type ${type} is not ${media.join(', ')}`);
+      let body;
+      try {
+        body = JSON.parse(reply.body);
+      } catch {
+        return [...problems, `${where}: body is not JSON: ${JSON.stringify(reply.body.slice(0, 200))}`];
+      }
+      const v = validatorAt(`${pointer}/content/${escape(media[0])}/schema`);
+      if (!v(body)) {
+        problems.push(`${where}: body ${reply.body.slice(0, 300)}\n    ${ajv.errorsText(v.errors, { separator: '\n    ' })}`);
+      }
+      return problems;
     }
-    const v = validatorAt(`${pointer}/content/${escape(media[0])}/schema`);
-    if (!v(body)) {
-      problems.push(`${where}: body ${reply.body.slice(0, 300)}\n    ${ajv.errorsText(v.errors, { separator: '\n    ' })}`);
-    }
-    return problems;
   }
 
   return { doc, check, findOperation };

@@ -190,7 +190,12 @@ TEST(StableServer, OutOfDescriptorsPausesAcceptingAndLogsOncePerEpisode) {
       ++shortage_lines;
     }
   }
-  EXPECT_EQ(shortage_lines, 2);
+  // About one line per episode. Under load the two episodes may merge (the loop had not yet
+  // accepted the first client when the second began) or split (a descriptor freed for an instant
+  // lets one accept through); a loop logging on every retry would write a line per back-off step,
+  // a dozen or more each second.
+  EXPECT_GE(shortage_lines, 1);
+  EXPECT_LE(shortage_lines, 4);
   EXPECT_EQ(s.consecutive_errors(), 0);
 }
 
