@@ -3,23 +3,13 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "core/ascii.h"
 
 namespace vantorix {
 namespace {
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool is_own_name(std::string_view name) {
-  return name == "127.0.0.1" || name == "[::1]" || iequals_ascii(name, "localhost");
+  return name == "127.0.0.1" || name == "[::1]" || ascii_iequals(name, "localhost");
 }
 
 }  // namespace

@@ -3,19 +3,10 @@
 #include <boost/asio/error.hpp>
 #include <stdexcept>
 
+#include "core/ascii.h"
+
 namespace vantorix {
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -66,7 +57,7 @@ bool has_control_character(std::string_view value) {
 
 std::optional<std::string> RequestHead::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {
-    if (iequals(k, name)) return v;
+    if (ascii_iequals(k, name)) return v;
   }
   return std::nullopt;
 }
@@ -127,8 +118,8 @@ HeadOutcome parse_request_head(std::string_view text) {
       std::size_t comma = tokens.find(',');
       std::string_view token = trim(tokens.substr(0, comma));
       tokens = comma == std::string_view::npos ? std::string_view{} : tokens.substr(comma + 1);
-      close = close || iequals(token, "close");
-      keep_alive = keep_alive || iequals(token, "keep-alive");
+      close = close || ascii_iequals(token, "close");
+      keep_alive = keep_alive || ascii_iequals(token, "keep-alive");
     }
     if (keep_alive) keep = true;
     if (close) keep = false;

@@ -1,6 +1,5 @@
 #include "platforms/linux/window_parsing.h"
 
-#include <limits>
 #include <stdexcept>
 
 #include "core/utf8.h"
@@ -37,25 +36,6 @@ std::string_view next_field(std::string_view& rest) {
 }
 
 }  // namespace
-
-std::string_view trim_space(std::string_view text) {
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
-
-std::optional<std::int64_t> parse_decimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    int digit = c - '0';
-    if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 std::vector<ListedWindow> parse_wmctrl_windows(std::string_view text) {
   std::vector<ListedWindow> windows;

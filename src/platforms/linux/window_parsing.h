@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platforms/platform_backend.h"
+#include "platforms/tool_text.h"
 
 namespace vantorix {
 
@@ -18,12 +19,6 @@ struct ListedWindow {
 
   bool operator==(const ListedWindow&) const = default;
 };
-
-// `text` with white space removed at both ends.
-std::string_view trim_space(std::string_view text);
-
-// A decimal number made of digits only; nothing for any other text.
-std::optional<std::int64_t> parse_decimal(std::string_view text);
 
 // Windows from `wmctrl -lp` output (already decoded): id, desktop, pid, client machine, then
 // the title with its inner spacing kept. Lines with fewer fields and windows without a process
