@@ -37,11 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(hit["patterns"] == shown, hit.dump());
   const std::string preview = hit["text_preview"];
   FUZZ_CHECK(vantorix::fuzz::valid_utf8(preview), preview);
-  if (preview == text) {
-    FUZZ_CHECK(vantorix::code_point_count(text) <= 100, text);
+  // A text of 103 code points ending in "..." equals its own shortened preview, so the check
+  // decides by length, not by comparing the preview with the text.
+  if (vantorix::code_point_count(text) <= 100) {
+    FUZZ_CHECK(preview == text, preview);
   } else {
     FUZZ_CHECK(preview == vantorix::first_code_points(text, 100) + "...", preview);
-    FUZZ_CHECK(vantorix::code_point_count(text) > 100, text);
   }
   return 0;
 }
