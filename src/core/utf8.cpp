@@ -3,7 +3,10 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 namespace vantorix {
@@ -16,7 +19,7 @@ struct Lead {
   unsigned char lo, hi;
 };
 
-Lead lead_of(unsigned char c) {
+constexpr Lead lead_rule(unsigned char c) {
   if (c < 0x80) return {1, 0x80, 0xBF};
   if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
   if (c == 0xE0) return {3, 0xA0, 0xBF};
@@ -28,12 +31,21 @@ Lead lead_of(unsigned char c) {
   return {0, 0, 0};
 }
 
+// Clipboard texts of tens of megabytes pass through here byte by byte: a table, not branches.
+constexpr std::array<Lead, 256> kLeads = [] {
+  std::array<Lead, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = lead_rule(static_cast<unsigned char>(c));
+  return table;
+}();
+
+const Lead& lead_of(unsigned char c) { return kLeads[c]; }
+
 bool continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
 std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  Lead lead = lead_of(b(i));
+  const Lead& lead = lead_of(b(i));
   if (lead.len <= 1) return lead.len;
   if (i + lead.len > s.size() || b(i + 1) < lead.lo || b(i + 1) > lead.hi) return 0;
   for (std::size_t k = 2; k < lead.len; ++k) {
@@ -46,7 +58,7 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
 // one byte (the usual "maximal subpart" rule).
 std::size_t invalid_run_length(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  Lead lead = lead_of(b(i));
+  const Lead& lead = lead_of(b(i));
   if (lead.len <= 1) return 1;
   std::size_t k = 1;
   if (i + k < s.size() && b(i + k) >= lead.lo && b(i + k) <= lead.hi) {
@@ -103,28 +115,57 @@ locale_t utf8_locale() {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Appends the lossy decoding of `bytes` to `out`, writing in place, a block at a time so that
+// the room set aside (at most one U+FFFD, 3 bytes, per input byte) stays small.
+void decode_lossy_onto(std::string& out, std::string_view bytes) {
+  constexpr std::size_t kBlock = 65536;
+  const char* s = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A sequence that starts before the block's end may finish after it.
+    const std::size_t block_end = std::min(n, i + kBlock);
+    const std::size_t start = out.size();
+    out.resize(start + (block_end - i) * 3);
+    char* p = out.data() + start;
+    while (i < block_end) {
+      if (static_cast<unsigned char>(s[i]) < 0x80) {
+        // Runs of ASCII, eight bytes at a time while no byte has its high bit set.
+        std::size_t j = i;
+        for (std::uint64_t word; j + 8 <= block_end; j += 8) {
+          std::memcpy(&word, s + j, 8);
+          if (word & kHighBits) break;
+        }
+        while (j < block_end && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+        std::memcpy(p, s + i, j - i);
+        p += j - i;
+        i = j;
+        continue;
+      }
+      const std::size_t len = valid_sequence_length(bytes, i);
+      if (len > 0) {
+        // At most 4 bytes: a loop, not a library call per sequence.
+        for (std::size_t k = 0; k < len; ++k) *p++ = s[i + k];
+        i += len;
+      } else {
+        std::memcpy(p, "\xEF\xBF\xBD", 3);
+        p += 3;
+        i += invalid_run_length(bytes, i);
+      }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+}
+
+}  // namespace
+
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Fast path for runs of ASCII.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      std::size_t j = i;
-      while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
-      out.append(bytes.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    std::size_t len = valid_sequence_length(bytes, i);
-    if (len > 0) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += invalid_run_length(bytes, i);
-    }
-  }
+  decode_lossy_onto(out, bytes);
   return out;
 }
 
@@ -165,12 +206,13 @@ void Utf8StreamDecoder::feed(std::string_view bytes, std::string& out) {
       break;
     }
   }
-  out += decode_utf8_lossy(input.substr(0, end));
+  decode_lossy_onto(out, input.substr(0, end));
   pending_.assign(input.substr(end));
 }
 
 void Utf8StreamDecoder::finish(std::string& out) {
-  out = decode_utf8_lossy(pending_);
+  out.clear();
+  decode_lossy_onto(out, pending_);
   pending_.clear();
 }
 

@@ -39,6 +39,7 @@ class ClipboardText {
 
  private:
   void reserve_more(std::size_t extra);
+  void copy_for_patterns(std::string_view text);
 
   crypto_generichash_state hash_;
   std::size_t code_points_ = 0;
