@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "core/utf8_path.h"
 #include "platforms/home_dir.h"
 
 namespace vantorix {
@@ -180,7 +181,11 @@ std::vector<AiNativeEditor> ai_native_editors_for(TableSystem system,
     for (std::string_view path : candidates(row, system)) {
       if (path.starts_with("~/")) {
         if (home.empty()) continue;
-        editor.paths.push_back((home / path.substr(2)).string());
+        // "~/" paths belong to the POSIX systems: joined with "/" whatever the build's system.
+        std::string joined = path_text(home);
+        if (joined.back() != '/') joined += '/';
+        joined.append(path.substr(2));
+        editor.paths.push_back(std::move(joined));
       } else {
         editor.paths.emplace_back(path);
       }

@@ -1,6 +1,7 @@
 #include "core/logger.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "core/exe_path.h"
@@ -43,11 +44,10 @@ void SafeLogger::log(std::string_view message) {
   }
   if (!log_file_) return;
   try {
-    std::FILE* f = std::fopen(log_file_->c_str(), "ab");
-    if (f == nullptr) return;
-    std::string text = with_file_newlines(entry);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    // A path opens as UTF-16 on Windows, so a folder with any name works.
+    std::ofstream f(*log_file_, std::ios::binary | std::ios::app);
+    if (!f) return;
+    f << with_file_newlines(entry);
   } catch (...) {
   }
 }

@@ -1,13 +1,11 @@
 #include "core/utf8.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cstdint>
 #include <cstring>
-#include <cwctype>
+
+#include "core/lower_code_point.h"
 
 namespace vantorix {
 namespace {
@@ -102,18 +100,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-namespace {
-
-locale_t utf8_locale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return l;
-  }();
-  return loc;
-}
-
-}  // namespace
 
 namespace {
 
@@ -242,7 +228,6 @@ std::string shorten(std::string_view text, std::size_t n) {
 std::string to_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  locale_t loc = utf8_locale();
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -257,11 +242,7 @@ std::string to_lower(std::string_view text) {
       ++i;
       continue;
     }
-    char32_t cp = decode_at(text, i, len);
-    if (loc != static_cast<locale_t>(nullptr)) {
-      cp = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc));
-    }
-    append_utf8(out, cp);
+    append_utf8(out, lower_code_point(decode_at(text, i, len)));
     i += len;
   }
   return out;

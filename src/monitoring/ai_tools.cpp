@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/utf8.h"
+#include "core/utf8_path.h"
 #include "platforms/extension_paths.h"
 
 namespace vantorix {
@@ -59,7 +60,7 @@ Json extension_hit(const AiExtensionRow& row, const ExtensionDir& dir, const std
   hit["name"] = row.name;
   hit["editor"] = dir.editor_name;
   hit["folder"] = entry;
-  hit["path"] = (fs::path(dir.ext_path) / entry).string();
+  hit["path"] = path_text(utf8_path(dir.ext_path) / utf8_path(entry));
   hit["type"] = "extension";
   return hit;
 }
@@ -73,7 +74,7 @@ std::string capitalized(const std::string& key) {
 
 bool exists_quietly(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(utf8_path(path), ec);
 }
 
 std::string expand_for_this_system(const std::string& path) {
@@ -89,12 +90,12 @@ std::string expand_for_this_system(const std::string& path) {
 FolderListing list_folder(const std::string& dir) {
   FolderListing out;
   std::error_code ec;
-  fs::directory_iterator it(dir, ec);
+  fs::directory_iterator it(utf8_path(dir), ec);
   if (ec) return out;
   out.opened = true;
   // An error part-way ends the listing; the names read before it still count.
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    out.names.push_back(it->path().filename().string());
+    out.names.push_back(path_text(it->path().filename()));
   }
   return out;
 }

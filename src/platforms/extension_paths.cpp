@@ -1,8 +1,9 @@
 #include "platforms/extension_paths.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <system_error>
+
+#include "core/utf8_path.h"
 
 namespace vantorix {
 namespace fs = std::filesystem;
@@ -31,9 +32,9 @@ bool is_directory_quietly(const fs::path& path) {
 using JoinFn = std::string (*)(const std::string& base, std::initializer_list<std::string_view>);
 
 std::string join_native(const std::string& base, std::initializer_list<std::string_view> parts) {
-  fs::path p(base);
-  for (std::string_view part : parts) p /= part;
-  return p.string();
+  fs::path p = utf8_path(base);
+  for (std::string_view part : parts) p /= utf8_path(part);
+  return path_text(p);
 }
 
 std::string join_windows(const std::string& base, std::initializer_list<std::string_view> parts) {
@@ -52,16 +53,17 @@ class DirList {
   void add(const char* kind, const std::string& base, std::initializer_list<std::string_view> parts,
            const char* editor) {
     std::string path = join_(base, parts);
-    if (exists_quietly(path)) dirs_.push_back(ExtensionDir{kind, std::move(path), editor});
+    if (exists_quietly(utf8_path(path)))
+      dirs_.push_back(ExtensionDir{kind, std::move(path), editor});
   }
 
   // Each IDE folder inside `jetbrains` that holds a plugins folder, named after the IDE folder.
   void add_jetbrains(const std::string& jetbrains) {
-    if (!exists_quietly(jetbrains)) return;
+    if (!exists_quietly(utf8_path(jetbrains))) return;
     std::vector<std::string> ide_dirs;
     try {
-      for (const auto& entry : fs::directory_iterator(jetbrains)) {
-        ide_dirs.push_back(entry.path().filename().string());
+      for (const auto& entry : fs::directory_iterator(utf8_path(jetbrains))) {
+        ide_dirs.push_back(path_text(entry.path().filename()));
       }
     } catch (const fs::filesystem_error& e) {
       if (e.code() == std::errc::permission_denied ||
@@ -72,7 +74,7 @@ class DirList {
     }
     for (const std::string& ide : ide_dirs) {
       std::string plugins = join_(jetbrains, {ide, "plugins"});
-      if (is_directory_quietly(plugins)) {
+      if (is_directory_quietly(utf8_path(plugins))) {
         dirs_.push_back(ExtensionDir{"jetbrains", std::move(plugins), ide});
       }
     }
@@ -94,15 +96,9 @@ void add_vscode_family(DirList& list, const std::string& home) {
 
 }  // namespace
 
-std::optional<std::string> process_environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 std::vector<ExtensionDir> linux_extension_dirs(
     const fs::path& home, const std::function<std::optional<std::string>(const char*)>& getenv) {
-  const std::string h = home.string();
+  const std::string h = path_text(home);
   const std::string config =
       non_empty(getenv, "XDG_CONFIG_HOME").value_or(join_native(h, {".config"}));
   const std::string data =
@@ -119,7 +115,7 @@ std::vector<ExtensionDir> linux_extension_dirs(
 
 std::vector<ExtensionDir> macos_extension_dirs(
     const fs::path& home, const std::function<std::optional<std::string>(const char*)>&) {
-  const std::string h = home.string();
+  const std::string h = path_text(home);
   const std::string support = join_native(h, {"Library", "Application Support"});
   DirList list(join_native);
   add_vscode_family(list, h);
@@ -133,7 +129,7 @@ std::vector<ExtensionDir> macos_extension_dirs(
 
 std::vector<ExtensionDir> windows_extension_dirs(
     const fs::path& home, const std::function<std::optional<std::string>(const char*)>& getenv) {
-  const std::string h = home.string();
+  const std::string h = path_text(home);
   const std::optional<std::string> appdata = non_empty(getenv, "APPDATA");
   const std::optional<std::string> local = non_empty(getenv, "LOCALAPPDATA");
   DirList list(join_windows);

@@ -27,9 +27,6 @@ std::string platform_id() {
 
 }  // namespace
 
-bool available() { return true; }
-std::string unavailable_reason() { return {}; }
-
 std::string get_exe_path() { return get_platform().get_exe_path(); }
 
 bool register_protocol(const std::string& protocol) {

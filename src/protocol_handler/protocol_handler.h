@@ -23,7 +23,8 @@ void set_agent_executable(const std::string& path);
 }  // namespace vantorix::protocol_handler
 
 namespace vantorix::protocol_handler {
-// False when the build leaves the desktop components out (the facade then throws).
+// False when the build leaves the desktop components out: the agent then uses neither the
+// facade nor the tray.
 bool available();
 // Names what is missing when !available(), for the start-up warning.
 std::string unavailable_reason();

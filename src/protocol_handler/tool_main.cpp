@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "core/exe_path.h"
+#include "core/process_setup.h"
 #include "protocol_handler/scheme_name.h"
 #include "protocol_handler/tool_actions.h"
 
@@ -32,8 +33,12 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(scheme_name);
 
+  vantorix::prepare_process();
+  std::vector<std::string> args = vantorix::command_line_arguments(argc, argv);
+  std::vector<const char*> arg_ptrs;
+  for (const std::string& a : args) arg_ptrs.push_back(a.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(arg_ptrs.size()), arg_ptrs.data());
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
     // A refused command line: the usage line and the reason, status 2 as command-line tools do.

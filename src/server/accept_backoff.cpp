@@ -1,15 +1,10 @@
 #include "server/accept_backoff.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "server/http_server.h"
 
 namespace vantorix {
-
-bool AcceptBackoff::is_shortage(int err) {
-  return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
-}
 
 AcceptBackoff::Step AcceptBackoff::on_shortage(int err) {
   Step step;

@@ -1,8 +1,7 @@
 #include "server/connection_registry.h"
 
-#include <sys/socket.h>
-
 #include "server/connection_activity.h"
+#include "server/socket_drop.h"
 
 namespace vantorix {
 
@@ -50,7 +49,7 @@ ConnectionRegistry::Admission ConnectionRegistry::admit(int fd) {
       unlink(victim);
       victim->dropped = true;
       --active_;
-      ::shutdown(victim->fd, SHUT_RDWR);
+      drop_socket(victim->fd);
     }
   }
   if (at_cap && !full_) {

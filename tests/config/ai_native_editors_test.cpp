@@ -1,15 +1,9 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "config/ai_extensions.h"
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 namespace vantorix {
 namespace {
@@ -59,31 +53,6 @@ TEST(AiNativeEditors, WithoutAHomeFolderOnlyFixedPathsRemain) {
   auto editors = ai_native_editors_for(TableSystem::kLinux, "");
   EXPECT_EQ(editors[0].paths,
             (std::vector<std::string>{"/usr/bin/cursor", "/usr/local/bin/cursor"}));
-}
-
-// Without HOME (or with it empty) the account's home folder from the user database stands in, as
-// for every other detector.
-TEST(AiNativeEditors, HomeFallsBackToTheUserDatabase) {
-  const passwd* account = ::getpwuid(::getuid());
-  ASSERT_NE(account, nullptr);
-  // Cursor's first candidate under the home folder on this build's system.
-  const std::string expected =
-      std::string(account->pw_dir) + (THIS_SYSTEM == TableSystem::kMacos
-                                          ? "/Applications/Cursor.app/Contents/MacOS/Cursor"
-                                          : "/.local/bin/cursor");
-  const char* saved = std::getenv("HOME");
-  std::string saved_value = saved != nullptr ? saved : "";
-  for (bool unset : {true, false}) {
-    if (unset) {
-      ::unsetenv("HOME");
-    } else {
-      ::setenv("HOME", "", 1);
-    }
-    auto editors = build_ai_native_editors();
-    EXPECT_THAT(editors[0].paths, ::testing::Contains(expected))
-        << (unset ? "HOME unset" : "HOME empty");
-  }
-  if (saved != nullptr) ::setenv("HOME", saved_value.c_str(), 1);
 }
 
 }  // namespace

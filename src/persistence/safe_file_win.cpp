@@ -1,0 +1,123 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+
+#include "core/security.h"
+#include "persistence/safe_file.h"
+#include "platforms/windows/wide_text.h"
+
+namespace vantorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::runtime_error sys_error(std::string_view what, const fs::path& path, DWORD err) {
+  return std::runtime_error(std::string(what) + " " + path.string() + ": " + win32_error_text(err));
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() {
+    if (h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return h_; }
+  // Closes now so that a late write error is seen.
+  bool close() {
+    BOOL ok = ::CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+    return ok != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+std::string local_stamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_s(&tm, &t);
+  char buf[32];
+  std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+std::string read_file_bytes(const fs::path& path) {
+  FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (f.get() == INVALID_HANDLE_VALUE) throw sys_error("cannot open", path, ::GetLastError());
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(f.get(), buf, sizeof buf, &n, nullptr)) {
+      throw sys_error("cannot read", path, ::GetLastError());
+    }
+    if (n == 0) break;
+    bytes.append(buf, n);
+  }
+  return bytes;
+}
+
+std::string_view temp_file_marker() { return ".tmp-"; }
+
+void replace_file_atomically(const fs::path& target, std::string_view bytes) {
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::wstring prefix =
+      target.filename().wstring() + to_wide(std::string(temp_file_marker()));
+
+  fs::path temp;
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; raw == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = dir / (prefix + to_wide(random_hex(8)));
+    raw = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    DWORD err = ::GetLastError();
+    if (raw == INVALID_HANDLE_VALUE && (err != ERROR_FILE_EXISTS || attempt >= 16)) {
+      throw sys_error("cannot create", temp, err);
+    }
+  }
+  FileHandle f(raw);
+  try {
+    while (!bytes.empty()) {
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!::WriteFile(f.get(), bytes.data(), chunk, &written, nullptr)) {
+        throw sys_error("cannot write", temp, ::GetLastError());
+      }
+      bytes.remove_prefix(written);
+    }
+    if (!::FlushFileBuffers(f.get())) throw sys_error("cannot flush", temp, ::GetLastError());
+    if (!f.close()) throw sys_error("cannot write", temp, ::GetLastError());
+    if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      throw sys_error("cannot replace", target, ::GetLastError());
+    }
+  } catch (...) {
+    if (f.get() != INVALID_HANDLE_VALUE) f.close();
+    ::DeleteFileW(temp.c_str());
+    throw;
+  }
+}
+
+fs::path set_aside_file(const fs::path& path) {
+  const std::wstring base = path.wstring() + L".bad-" + to_wide(local_stamp());
+  for (int n = 1; n <= 1000; ++n) {
+    fs::path candidate = n == 1 ? base : base + L"-" + std::to_wstring(n);
+    // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced.
+    if (::MoveFileExW(path.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) return candidate;
+    DWORD err = ::GetLastError();
+    if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) continue;
+    throw sys_error("cannot rename", path, err);
+  }
+  throw std::runtime_error("no free name to set aside " + path.string());
+}
+
+}  // namespace vantorix

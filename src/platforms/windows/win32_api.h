@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vantorix {
+
+// A failed Win32 call: the system's error code and its text.
+class Win32Error : public std::runtime_error {
+ public:
+  Win32Error(std::uint32_t code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  std::uint32_t code() const { return code_; }
+
+ private:
+  std::uint32_t code_;
+};
+
+// The few Win32 calls the Windows back-end makes, so that its logic runs against an in-memory
+// fake on any system. Texts are UTF-8 here; the real side converts to and from UTF-16. Every
+// failure throws Win32Error unless a function says otherwise.
+class Win32Api {
+ public:
+  using Handle = std::uintptr_t;
+
+  virtual ~Win32Api() = default;
+
+  // Named mutex, created with initial ownership. `already_existed` mirrors GetLastError's
+  // ERROR_ALREADY_EXISTS right after a successful creation.
+  struct MutexResult {
+    Handle handle = 0;
+    bool already_existed = false;
+  };
+  virtual MutexResult create_named_mutex(const std::string& name) = 0;
+  virtual void close_handle(Handle handle) = 0;
+
+  // Registry under HKEY_CURRENT_USER; `path` is a subkey path with backslashes.
+  virtual Handle create_key(const std::string& path) = 0;  // creates missing keys, opens others
+  virtual Handle open_key_for_reading(const std::string& path) = 0;
+  // `name` empty: the default value. Values are REG_SZ.
+  virtual void set_string_value(Handle key, const std::string& name, const std::string& data) = 0;
+  // Throws when the value is missing or is not text.
+  virtual std::string query_string_value(Handle key, const std::string& name) = 0;
+  virtual void close_key(Handle key) = 0;
+  // Deletes a key without subkeys.
+  virtual void delete_key(const std::string& path) = 0;
+
+  // Walks a snapshot of the running processes: identifier and whole executable file name.
+  // Throws when no snapshot can be taken.
+  virtual void for_each_process(
+      const std::function<void(std::uint32_t pid, const std::string& exe_name)>& visit) = 0;
+
+  // Full path of the running executable.
+  virtual std::string module_file_name() = 0;
+
+  // One environment variable, nothing when unset.
+  virtual std::optional<std::string> environment(const std::string& name) = 0;
+  // The user's profile folder.
+  virtual std::string profile_folder() = 0;
+};
+
+// The real calls; exists only in Windows builds.
+Win32Api& system_win32_api();
+
+}  // namespace vantorix

@@ -1,0 +1,96 @@
+#include <exception>
+#include <utility>
+
+#include "config/settings.h"
+#include "core/logger.h"
+#include "core/utf8_path.h"
+#include "platforms/exe_override.h"
+#include "platforms/extension_paths.h"
+#include "platforms/windows/url_scheme_registry.h"
+#include "platforms/windows/windows_backend.h"
+
+namespace vantorix {
+
+WindowsBackend::WindowsBackend(Win32Api& api, std::function<bool()> port_in_use)
+    : api_(api), port_in_use_(std::move(port_in_use)) {}
+
+bool WindowsBackend::check_single_instance() {
+  try {
+    Win32Api::MutexResult result = api_.create_named_mutex(std::string(MUTEX_NAME));
+    // A mutex that already existed belongs to another agent; its handle goes with this process.
+    mutex_ = result.handle;
+    return !result.already_existed;
+  } catch (const Win32Error& e) {
+    log(std::string("  Warning: Mutex check failed: ") + e.what());
+  }
+  return !port_in_use_();
+}
+
+void WindowsBackend::release_single_instance() {
+  if (!mutex_) return;
+  try {
+    api_.close_handle(*mutex_);
+  } catch (...) {
+  }
+  mutex_.reset();
+}
+
+Json WindowsBackend::scan_browser_tabs() { return Json::object(); }
+
+Json WindowsBackend::scan_all_window_titles() { return Json::object(); }
+
+bool WindowsBackend::check_clipboard_for_image() { return false; }
+
+Json WindowsBackend::check_clipboard_for_markdown() { return nullptr; }
+
+std::string WindowsBackend::get_exe_path() {
+  if (auto path = agent_executable_override()) return *path;
+  return api_.module_file_name();
+}
+
+bool WindowsBackend::register_protocol(const std::string& protocol) {
+  std::string exe;
+  try {
+    exe = get_exe_path();
+  } catch (const Win32Error& e) {
+    log(std::string("  Warning: Protocol registration failed: ") + e.what());
+    return false;
+  }
+  return write_scheme_registration(api_, protocol, exe);
+}
+
+bool WindowsBackend::unregister_protocol(const std::string& protocol) {
+  return delete_scheme_registration(api_, protocol);
+}
+
+bool WindowsBackend::is_protocol_registered(const std::string& protocol) {
+  try {
+    return scheme_registration_names(api_, protocol, get_exe_path());
+  } catch (const Win32Error&) {
+    return false;
+  }
+}
+
+std::vector<ExtensionDir> WindowsBackend::get_extension_search_paths() {
+  return windows_extension_dirs(utf8_path(api_.profile_folder()),
+                                [this](const char* name) { return api_.environment(name); });
+}
+
+void SnapshotProcessSource::for_each(const std::function<void(const ProcessInfo&)>& visit) {
+  api_.for_each_process([&](std::uint32_t pid, const std::string& exe_name) {
+    ProcessInfo info;
+    info.pid = pid;
+    if (!exe_name.empty()) info.name = exe_name;
+    visit(info);
+  });
+}
+
+std::optional<std::string> snapshot_process_name(Win32Api& api, std::int64_t pid) {
+  std::optional<std::string> found;
+  api.for_each_process([&](std::uint32_t id, const std::string& exe_name) {
+    if (!found && static_cast<std::int64_t>(id) == pid && !exe_name.empty()) found = exe_name;
+  });
+  return found;
+}
+
+}  // namespace vantorix

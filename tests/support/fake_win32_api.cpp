@@ -1,0 +1,122 @@
+#include "support/fake_win32_api.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vantorix::testing_support {
+
+std::string FakeWin32Api::fold(const std::string& text) {
+  std::string out = text;
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+void FakeWin32Api::fail(std::uint32_t code) {
+  throw Win32Error(code, "[WinError " + std::to_string(code) + "] fake failure");
+}
+
+Win32Api::MutexResult FakeWin32Api::create_named_mutex(const std::string& name) {
+  if (mutex_error != 0) fail(mutex_error);
+  const std::string key = fold(name);
+  MutexResult result;
+  result.already_existed = mutex_handles(name) > 0;
+  result.handle = next_handle_++;
+  open_mutexes_[result.handle] = key;
+  return result;
+}
+
+void FakeWin32Api::close_handle(Handle handle) {
+  if (open_mutexes_.erase(handle) == 0) fail(kInvalidHandle);
+}
+
+int FakeWin32Api::mutex_handles(const std::string& name) const {
+  const std::string key = fold(name);
+  return static_cast<int>(std::count_if(open_mutexes_.begin(), open_mutexes_.end(),
+                                        [&](const auto& entry) { return entry.second == key; }));
+}
+
+Win32Api::Handle FakeWin32Api::create_key(const std::string& path) {
+  const std::string key = fold(path);
+  if (unwritable_keys.count(key) != 0) fail(kAccessDenied);
+  // Like RegCreateKeyEx, every missing key on the way is made.
+  for (std::size_t pos = key.find('\\'); pos != std::string::npos; pos = key.find('\\', pos + 1)) {
+    keys_.try_emplace(key.substr(0, pos));
+  }
+  keys_.try_emplace(key);
+  Handle h = next_handle_++;
+  open_keys_[h] = key;
+  return h;
+}
+
+Win32Api::Handle FakeWin32Api::open_key_for_reading(const std::string& path) {
+  const std::string key = fold(path);
+  if (keys_.count(key) == 0) fail(kFileNotFound);
+  Handle h = next_handle_++;
+  open_keys_[h] = key;
+  return h;
+}
+
+void FakeWin32Api::set_string_value(Handle key, const std::string& name, const std::string& data) {
+  auto it = open_keys_.find(key);
+  if (it == open_keys_.end()) fail(kInvalidHandle);
+  keys_[it->second].values[fold(name)] = data;
+}
+
+std::string FakeWin32Api::query_string_value(Handle key, const std::string& name) {
+  auto it = open_keys_.find(key);
+  if (it == open_keys_.end()) fail(kInvalidHandle);
+  const Key& k = keys_.at(it->second);
+  auto v = k.values.find(fold(name));
+  if (v == k.values.end()) fail(kFileNotFound);
+  if (!v->second) fail(kUnsupportedType);
+  return *v->second;
+}
+
+void FakeWin32Api::close_key(Handle key) {
+  if (open_keys_.erase(key) == 0) fail(kInvalidHandle);
+}
+
+void FakeWin32Api::delete_key(const std::string& path) {
+  const std::string key = fold(path);
+  if (keys_.count(key) == 0) fail(kFileNotFound);
+  auto next = keys_.upper_bound(key);
+  if (next != keys_.end() && next->first.rfind(key + "\\", 0) == 0) fail(kAccessDenied);
+  keys_.erase(key);
+}
+
+void FakeWin32Api::set_number_value(const std::string& path, const std::string& name,
+                                    std::uint32_t) {
+  keys_[fold(path)].values[fold(name)] = std::nullopt;
+}
+
+std::optional<std::string> FakeWin32Api::value(const std::string& path,
+                                               const std::string& name) const {
+  auto k = keys_.find(fold(path));
+  if (k == keys_.end()) return std::nullopt;
+  auto v = k->second.values.find(fold(name));
+  if (v == k->second.values.end()) return std::nullopt;
+  return v->second;
+}
+
+bool FakeWin32Api::key_exists(const std::string& path) const {
+  return keys_.count(fold(path)) != 0;
+}
+
+void FakeWin32Api::for_each_process(
+    const std::function<void(std::uint32_t, const std::string&)>& visit) {
+  if (snapshot_fails) fail(kAccessDenied);
+  for (const auto& [pid, name] : processes) visit(pid, name);
+}
+
+std::string FakeWin32Api::module_file_name() { return exe_path; }
+
+std::optional<std::string> FakeWin32Api::environment(const std::string& name) {
+  auto it = env.find(name);
+  if (it == env.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string FakeWin32Api::profile_folder() { return profile; }
+
+}  // namespace vantorix::testing_support

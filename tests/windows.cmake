@@ -1,0 +1,47 @@
+# Tests of the Windows build. The unit tests that need no POSIX facility are built for Windows
+# and run under wine (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR); the agent .exe is started
+# under wine and driven from Linux over HTTP by wine/agent_under_wine.py. Everything uses the
+# wine prefix that WINEPREFIX names when ctest runs (the test command makes one per run).
+
+# GoogleTest from Debian's source package, compiled for Windows.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(windows_unit_tests
+  config/detection_tables_test.cpp
+  config/ai_native_editors_test.cpp
+  core/json_text_test.cpp
+  core/security_test.cpp
+  core/state_test.cpp
+  monitoring/clipboard_rules_test.cpp
+  monitoring/site_rules_test.cpp
+  monitoring/processes_test.cpp
+  persistence/short_browser_test.cpp
+  platforms/windows_backend_test.cpp
+  server/http_request_test.cpp
+  wine/win32_real_test.cpp)
+add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
+                                 support/fake_win32_api.cpp)
+target_include_directories(test_windows_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(test_windows_unit PRIVATE vantorix gmock_main)
+target_compile_definitions(test_windows_unit PRIVATE VANTORIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+set(wine_env "WINEDEBUG=-all")
+add_test(NAME test_windows_unit COMMAND test_windows_unit)
+set_tests_properties(test_windows_unit PROPERTIES LABELS "windows;unit" TIMEOUT 600
+                                                  ENVIRONMENT "${wine_env}")
+
+add_executable(wine_helper wine/wine_helper.cpp)
+target_link_libraries(wine_helper PRIVATE vantorix_flags)
+target_link_options(wine_helper PRIVATE -municode)
+
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME windows_agent_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/agent_under_wine.py
+                   $<TARGET_FILE:vantorix-agent> $<TARGET_FILE:vantorix-protocol>
+                   $<TARGET_FILE:wine_helper>)
+  set_tests_properties(windows_agent_under_wine PROPERTIES
+    LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()
