@@ -165,12 +165,19 @@ bool click_at(int x, int y, int button) {
 }
 
 DesktopWithoutTray::DesktopWithoutTray(const fs::path& session_script) : script_(session_script) {
-  RunResult r = run_program({script_.string(), "start"}, std::chrono::seconds(90));
-  session_dir_ = exported(r.output, "VANTORIX_DESKTOP_SESSION");
-  if (!r.ok()) {
-    error_ = "desktop-session start failed: " + (r.error.empty() ? r.output : r.error);
-    return;
+  // Standard error joins the output, so a failed start says why. A start that fails on a
+  // loaded machine is tried once more before the test gives up.
+  RunResult r;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    r = run_program({"bash", "-c", "exec \"$0\" start 2>&1", script_.string()},
+                    std::chrono::seconds(90));
+    if (r.ok()) break;
+    error_ += "desktop-session start failed (exit " + std::to_string(r.exit_code) +
+              "): " + (r.error.empty() ? r.output : r.error) + "\n";
   }
+  if (!r.ok()) return;
+  error_.clear();
+  session_dir_ = exported(r.output, "VANTORIX_DESKTOP_SESSION");
   display_ = exported(r.output, "DISPLAY");
   runtime_dir_ = exported(r.output, "XDG_RUNTIME_DIR");
   if (display_.empty()) error_ = "desktop-session start printed no DISPLAY: " + r.output;
