@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/security.h"
+#include "core/utf8_path.h"
 #include "persistence/safe_file.h"
 #include "platforms/windows/wide_text.h"
 
@@ -14,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::runtime_error sys_error(std::string_view what, const fs::path& path, DWORD err) {
-  return std::runtime_error(std::string(what) + " " + path.string() + ": " + win32_error_text(err));
+  return std::runtime_error(std::string(what) + " " + path_text(path) + ": " +
+                            win32_error_text(err));
 }
 
 class FileHandle {
@@ -117,7 +119,7 @@ fs::path set_aside_file(const fs::path& path) {
     if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) continue;
     throw sys_error("cannot rename", path, err);
   }
-  throw std::runtime_error("no free name to set aside " + path.string());
+  throw std::runtime_error("no free name to set aside " + path_text(path));
 }
 
 }  // namespace vantorix
