@@ -123,6 +123,11 @@ void agent_main(int argc, char** argv) {
   log("  Tracking " + std::to_string(blocked_app_count()) + " apps");
   log("  Tracking " + std::to_string(blocked_site_count()) + " sites");
   log("  Tracking " + std::to_string(ai_ext_count) + "+ AI extensions");
+  try {
+    if (auto line = get_platform().desktop_coverage_line()) log(*line);
+  } catch (...) {
+    log("  Warning: Desktop check failed: " + error_text(std::current_exception()));
+  }
 
   try {
     print_scan(full_scan());

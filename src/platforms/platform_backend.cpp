@@ -4,6 +4,7 @@
 
 #include "core/logger.h"
 #include "core/target_system.h"
+#include "core/utf8.h"
 
 namespace vantorix {
 
@@ -17,6 +18,12 @@ bool PlatformBackend::ensure_protocol_registered(const std::string& protocol) {
   if (is_protocol_registered(protocol)) return true;
   log("  Registering " + protocol + ":// protocol handler...");
   return register_protocol(protocol);
+}
+
+// Windows and macOS: one desktop whose window and clipboard calls see everything.
+DesktopCoverage PlatformBackend::desktop_coverage() {
+  std::string system = to_lower(get_platform_name());
+  return DesktopCoverage{system, std::nullopt, "all", system, "all"};
 }
 
 PlatformBackend& get_platform() {

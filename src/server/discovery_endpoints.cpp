@@ -1,8 +1,9 @@
-// GET /discover and /ping, GET /health, GET /exam/<id>, POST /register-protocol.
+// GET /discover and /ping, GET /health, GET /coverage, GET /exam/<id>, POST /register-protocol.
 #include "config/settings.h"
 #include "core/error_text.h"
 #include "core/state.h"
 #include "persistence/exam_data.h"
+#include "platforms/platform_backend.h"
 #include "protocol_handler/protocol_handler.h"
 #include "server/handler.h"
 
@@ -46,6 +47,13 @@ void SafeHandler::handle_health() {
   reply["status"] = "ok";
   reply["version"] = APP_VERSION;
   _json(reply);
+}
+
+// What the detectors can see on this desktop; counted in its own rate window.
+void SafeHandler::handle_coverage() {
+  Validation v = _validate_request();
+  if (!v.ok) return _error(v.error, 403, v.origin);
+  _json(coverage_record(get_platform().desktop_coverage()), 200, v.origin);
 }
 
 void SafeHandler::handle_exam() {

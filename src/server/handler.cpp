@@ -143,6 +143,8 @@ void SafeHandler::do_GET() {
       handle_discover();
     } else if (t == "/health") {
       handle_health();
+    } else if (t == "/coverage") {
+      handle_coverage();
     } else if (t == "/status") {
       handle_status();
     } else if (t == "/detailed") {

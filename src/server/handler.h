@@ -48,6 +48,7 @@ class SafeHandler {
   // Endpoint branches.
   virtual void handle_discover();
   virtual void handle_health();
+  virtual void handle_coverage();
   virtual void handle_status();
   virtual void handle_detailed();
   virtual void handle_exam();

@@ -158,5 +158,56 @@ TEST(TargetsHoldImage, Table) {
   }
 }
 
+// A wl-paste that answers the three requests the back-end makes, as wl-clipboard 2.1 does.
+const char kWlPaste[] = R"(case "$*" in
+  "--no-newline --type text") printf 'from wl-paste' ;;
+  "--list-types") printf 'text/plain\nimage/png\n' ;;
+  "--type image/png") printf '\211PNG wl' ;;
+  *) exit 9 ;;
+esac)";
+
+TEST_F(ClipboardToolsTest, WaylandSessionsAskWlPasteFirst) {
+  fakes_.add_script("wl-paste", kWlPaste);
+  fakes_.add_script("xclip", kXclip);
+  add_xsel("printf 'from xsel'");
+  UsePathOnly path(fakes_);
+  EXPECT_EQ(read_clipboard_text(true), "from wl-paste");
+  EXPECT_TRUE(clipboard_has_image(true));
+  EXPECT_EQ(read_clipboard_png(true), std::string("\211PNG wl"));
+  EXPECT_EQ(read_clipboard_png_start(4, true), std::string("\211PNG"));
+  EXPECT_FALSE(xsel_ran());
+  // On X11 wl-paste is never asked.
+  EXPECT_EQ(read_clipboard_text(false), "from xclip");
+  EXPECT_EQ(read_clipboard_png(false), std::string("\211PNG\r\n"));
+}
+
+TEST_F(ClipboardToolsTest, WlPasteTypesDecideImagePresence) {
+  // wl-paste answered: its list decides, xclip's image targets are not consulted.
+  fakes_.add_script("wl-paste",
+                    "[ \"$1\" = --list-types ] && printf 'text/plain\\nUTF8_STRING\\n'");
+  fakes_.add_script("xclip", kXclip);
+  UsePathOnly path(fakes_);
+  EXPECT_FALSE(clipboard_has_image(true));
+}
+
+TEST_F(ClipboardToolsTest, WlPasteFailingMissingOrHangingFallsToTheX11Tools) {
+  fakes_.add_script("xclip", kXclip);
+  for (const char* wl : {"echo 'Nothing is copied' >&2; exit 1", "exec sleep 300", ""}) {
+    std::filesystem::remove(fakes_.file("wl-paste"));
+    if (*wl) fakes_.add_script("wl-paste", wl);
+    UsePathOnly path(fakes_);
+    EXPECT_EQ(read_clipboard_text(true), "from xclip") << wl;
+    EXPECT_TRUE(clipboard_has_image(true)) << wl;
+    EXPECT_EQ(read_clipboard_png_start(1000, true), std::string("\211PNG\r\n")) << wl;
+  }
+  // Nothing anywhere: the neutral values.
+  std::filesystem::remove(fakes_.file("xclip"));
+  fakes_.add_script("wl-paste", "exit 1");
+  UsePathOnly path(fakes_);
+  EXPECT_EQ(read_clipboard_text(true), std::nullopt);
+  EXPECT_FALSE(clipboard_has_image(true));
+  EXPECT_EQ(read_clipboard_png_start(1000, true), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vantorix

@@ -1,5 +1,5 @@
-// Clipboard access through xclip and xsel. A missing tool, a non-zero exit and a time-out all
-// mean "nothing read"; a program that cannot be started for another reason is an error.
+// Clipboard access through wl-paste, xclip and xsel. A missing tool, a non-zero exit and a time-out
+// all mean "nothing read"; a program that cannot be started for another reason is an error.
 #include "platforms/linux/clipboard_tools.h"
 
 #include <array>
@@ -19,6 +19,22 @@ constexpr std::chrono::seconds kClipboardTimeout{3};
 
 // The most a clipboard tool may send; beyond it the read is an error, as for any program.
 constexpr std::size_t kMaxClipboardBytes = std::size_t{64} << 20;
+
+using Argv = std::vector<std::string>;
+
+const Argv kWlText = {"wl-paste", "--no-newline", "--type", "text"};
+const Argv kXclipText = {"xclip", "-selection", "clipboard", "-o"};
+const Argv kXselText = {"xsel", "--clipboard", "--output"};
+const Argv kWlTypes = {"wl-paste", "--list-types"};
+const Argv kXclipTargets = {"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"};
+const Argv kWlPng = {"wl-paste", "--type", "image/png"};
+const Argv kXclipPng = {"xclip", "-selection", "clipboard", "-t", "image/png", "-o"};
+
+// The tools to try in order: wl-paste's command only in a Wayland session.
+std::vector<const Argv*> tools(bool wayland, const Argv& wl, std::vector<const Argv*> x11) {
+  if (wayland) x11.insert(x11.begin(), &wl);
+  return x11;
+}
 
 constexpr std::array<std::string_view, 3> kImageTypes = {"image/png", "image/bmp", "image/jpeg"};
 
@@ -68,42 +84,58 @@ bool stream_text_from(const std::vector<std::string>& argv,
 
 }  // namespace
 
-bool stream_clipboard_text(const std::function<void()>& restart,
+bool stream_clipboard_text(bool wayland, const std::function<void()>& restart,
                            const std::function<void(std::string_view)>& piece) {
-  restart();
-  if (stream_text_from({"xclip", "-selection", "clipboard", "-o"}, piece)) return true;
-  restart();
-  return stream_text_from({"xsel", "--clipboard", "--output"}, piece);
+  for (const Argv* argv : tools(wayland, kWlText, {&kXclipText, &kXselText})) {
+    restart();
+    if (stream_text_from(*argv, piece)) return true;
+  }
+  return false;
 }
 
-std::optional<std::string> read_clipboard_text() {
+std::optional<std::string> read_clipboard_text(bool wayland) {
   std::string text;
-  if (!stream_clipboard_text([&] { text.clear(); },
-                             [&](std::string_view piece) { text.append(piece); })) {
+  if (!stream_clipboard_text(
+          wayland, [&] { text.clear(); }, [&](std::string_view piece) { text.append(piece); })) {
     return std::nullopt;
   }
   return text;
 }
 
-bool clipboard_has_image() {
-  auto out = run_for_output({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"});
-  return out && targets_hold_image(*out);
+bool clipboard_has_image(bool wayland) {
+  for (const Argv* argv : tools(wayland, kWlTypes, {&kXclipTargets})) {
+    if (auto out = run_for_output(*argv)) return targets_hold_image(*out);
+  }
+  return false;
 }
 
-std::optional<std::string> read_clipboard_png() {
-  return run_for_output({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+std::optional<std::string> read_clipboard_png(bool wayland) {
+  for (const Argv* argv : tools(wayland, kWlPng, {&kXclipPng})) {
+    if (auto out = run_for_output(*argv)) return out;
+  }
+  return std::nullopt;
 }
 
-std::optional<std::string> read_clipboard_png_start(std::size_t limit) {
+namespace {
+
+std::optional<std::string> png_start_from(const Argv& argv, std::size_t limit) {
   std::string start;
-  RunResult r = run_program_streaming({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"},
-                                      kClipboardTimeout, [&](std::string_view bytes) {
-                                        start.append(bytes.substr(0, limit - start.size()));
-                                        return start.size() < limit;
-                                      });
+  RunResult r = run_program_streaming(argv, kClipboardTimeout, [&](std::string_view bytes) {
+    start.append(bytes.substr(0, limit - start.size()));
+    return start.size() < limit;
+  });
   if (r.status == RunResult::Status::failed) throw std::runtime_error(r.error);
   // Stopped: the tool had sent all the bytes wanted, and was ended before the rest.
   if (r.status == RunResult::Status::stopped || r.ok()) return start;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> read_clipboard_png_start(std::size_t limit, bool wayland) {
+  for (const Argv* argv : tools(wayland, kWlPng, {&kXclipPng})) {
+    if (auto start = png_start_from(*argv, limit)) return start;
+  }
   return std::nullopt;
 }
 
