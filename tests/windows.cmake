@@ -18,6 +18,8 @@ set(windows_unit_tests
   monitoring/processes_test.cpp
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp
+  platforms/windows_clipboard_test.cpp
+  platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp
   wine/win32_real_test.cpp)
 add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
@@ -42,6 +44,27 @@ if(Python3_FOUND)
                    $<TARGET_FILE:vantorix-agent> $<TARGET_FILE:vantorix-protocol>
                    $<TARGET_FILE:wine_helper>)
   set_tests_properties(windows_agent_under_wine PROPERTIES
+    LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()
+
+# The window and clipboard scans on the test desktop (DISPLAY set by the test command).
+if(Python3_FOUND)
+  add_test(NAME windows_desktop_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/desktop_under_wine.py
+                   $<TARGET_FILE:vantorix-agent> $<TARGET_FILE:wine_helper>)
+  set_tests_properties(windows_desktop_under_wine PROPERTIES
+    LABELS "windows;desktop" TIMEOUT 600 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()
+
+# The per-user installer: a silent install, the agent started from the installed folder, the
+# uninstaller removing it all.
+if(Python3_FOUND AND DEFINED VANTORIX_INSTALLER)
+  add_test(NAME windows_installer_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/installer_under_wine.py
+                   ${VANTORIX_INSTALLER})
+  set_tests_properties(windows_installer_under_wine PROPERTIES
     LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
     ENVIRONMENT "${wine_env}")
 endif()

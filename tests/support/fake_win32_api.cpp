@@ -120,3 +120,121 @@ std::optional<std::string> FakeWin32Api::environment(const std::string& name) {
 std::string FakeWin32Api::profile_folder() { return profile; }
 
 }  // namespace vantorix::testing_support
+
+namespace vantorix::testing_support {
+
+void FakeWin32Api::enum_windows(const std::function<void(Handle)>& visit) {
+  std::size_t visited = 0;
+  for (const Window& w : windows) {
+    if (enum_error != 0 && visited == enum_fails_after) fail(enum_error);
+    if (before_visit) before_visit(w);
+    visit(w.hwnd);
+    ++visited;
+  }
+  if (enum_error != 0 && visited == enum_fails_after) fail(enum_error);
+}
+
+namespace {
+const FakeWin32Api::Window& live_window(const std::vector<FakeWin32Api::Window>& windows,
+                                        Win32Api::Handle hwnd) {
+  for (const auto& w : windows) {
+    if (w.hwnd == hwnd && !w.destroyed) return w;
+  }
+  throw Win32Error(FakeWin32Api::kInvalidWindowHandle, "[WinError 1400] fake failure");
+}
+}  // namespace
+
+bool FakeWin32Api::is_window_visible(Handle window) { return live_window(windows, window).visible; }
+
+std::string FakeWin32Api::window_text(Handle window) { return live_window(windows, window).title; }
+
+std::uint32_t FakeWin32Api::window_process_id(Handle window) {
+  return live_window(windows, window).pid;
+}
+
+std::string FakeWin32Api::process_image_name(std::uint32_t pid) {
+  ++image_name_lookups;
+  for (const auto& [id, name] : processes) {
+    if (id == pid) return name;
+  }
+  fail(87);  // OpenProcess on an identifier that names no process: invalid parameter
+}
+
+void FakeWin32Api::block_openings() {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  openings_blocked_ = true;
+}
+
+void FakeWin32Api::release_openings() {
+  {
+    std::lock_guard<std::mutex> hold(clip_lock_);
+    openings_blocked_ = false;
+  }
+  clip_changed_.notify_all();
+}
+
+void FakeWin32Api::open_clipboard() {
+  std::unique_lock<std::mutex> hold(clip_lock_);
+  clip_changed_.wait(hold, [&] { return !openings_blocked_; });
+  if (clipboard_held_elsewhere || clip_owner_) fail(kAccessDenied);
+  clip_owner_ = std::this_thread::get_id();
+  ++openings_;
+}
+
+void FakeWin32Api::require_opener(std::unique_lock<std::mutex>&) {
+  if (clip_owner_ == std::this_thread::get_id()) return;
+  ++wrong_thread_calls_;
+  fail(kClipboardNotOpen);
+}
+
+void FakeWin32Api::close_clipboard() {
+  std::unique_lock<std::mutex> hold(clip_lock_);
+  require_opener(hold);
+  clip_owner_.reset();
+}
+
+bool FakeWin32Api::clipboard_format_available(unsigned format) {
+  std::unique_lock<std::mutex> hold(clip_lock_);
+  require_opener(hold);
+  if (format_check_error != 0) fail(format_check_error);
+  return clipboard.count(format) != 0;
+}
+
+std::string FakeWin32Api::clipboard_bytes(unsigned format, std::size_t max_bytes) {
+  std::unique_lock<std::mutex> hold(clip_lock_);
+  require_opener(hold);
+  auto it = clipboard.find(format);
+  if (it == clipboard.end() || !it->second) fail(kNotFound);
+  return it->second->substr(0, max_bytes);
+}
+
+std::string FakeWin32Api::clipboard_text() {
+  std::unique_lock<std::mutex> hold(clip_lock_);
+  require_opener(hold);
+  auto it = clipboard.find(kUnicodeText);
+  if (it == clipboard.end() || !it->second) fail(kNotFound);
+  ++texts_read_;
+  return *it->second;
+}
+
+bool FakeWin32Api::clipboard_open() const {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  return clip_owner_.has_value();
+}
+
+int FakeWin32Api::clipboard_openings() const {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  return openings_;
+}
+
+int FakeWin32Api::texts_read() const {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  return texts_read_;
+}
+
+int FakeWin32Api::wrong_thread_calls() const {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  return wrong_thread_calls_;
+}
+
+}  // namespace vantorix::testing_support

@@ -1,8 +1,11 @@
 #pragma once
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,9 @@ class FakeWin32Api : public Win32Api {
   static constexpr std::uint32_t kFileNotFound = 2;
   static constexpr std::uint32_t kAccessDenied = 5;
   static constexpr std::uint32_t kInvalidHandle = 6;
+  static constexpr std::uint32_t kInvalidWindowHandle = 1400;
+  static constexpr std::uint32_t kClipboardNotOpen = 1418;
+  static constexpr std::uint32_t kNotFound = 1168;
   static constexpr std::uint32_t kUnsupportedType = 1630;
 
   MutexResult create_named_mutex(const std::string& name) override;
@@ -32,6 +38,18 @@ class FakeWin32Api : public Win32Api {
 
   void for_each_process(
       const std::function<void(std::uint32_t, const std::string&)>& visit) override;
+  void enum_windows(const std::function<void(Handle)>& visit) override;
+  bool is_window_visible(Handle window) override;
+  std::string window_text(Handle window) override;
+  std::uint32_t window_process_id(Handle window) override;
+  std::string process_image_name(std::uint32_t pid) override;
+
+  void open_clipboard() override;
+  void close_clipboard() override;
+  bool clipboard_format_available(unsigned format) override;
+  std::string clipboard_bytes(unsigned format, std::size_t max_bytes) override;
+  std::string clipboard_text() override;
+
   std::string module_file_name() override;
   std::optional<std::string> environment(const std::string& name) override;
   std::string profile_folder() override;
@@ -52,6 +70,38 @@ class FakeWin32Api : public Win32Api {
   // Keys opened or created and not closed yet.
   std::size_t open_keys() const { return open_keys_.size(); }
 
+  // Top-level windows in enumeration order. A window whose pid has no process in `processes`
+  // belongs to a process that has gone.
+  struct Window {
+    Handle hwnd = 0;
+    std::string title;
+    std::uint32_t pid = 0;
+    bool visible = true;
+    bool destroyed = false;  // every call about it fails
+  };
+  std::vector<Window> windows;
+  // EnumWindows fails with this code after visiting this many windows (code 0: never fails).
+  std::uint32_t enum_error = 0;
+  std::size_t enum_fails_after = 0;
+  // Runs before each window is visited (a process may end mid-enumeration).
+  std::function<void(const Window&)> before_visit;
+  int image_name_lookups = 0;
+
+  // The clipboard: formats on offer and their data (nothing: offered, but reading fails).
+  std::map<unsigned, std::optional<std::string>> clipboard;
+  // Another program holds the clipboard: openings fail with access denied.
+  bool clipboard_held_elsewhere = false;
+  // Openings block until release_openings() (a hanging OpenClipboard).
+  void block_openings();
+  void release_openings();
+  // A format check (IsClipboardFormatAvailable) fails with this code (0: never).
+  std::uint32_t format_check_error = 0;
+  bool clipboard_open() const;
+  int clipboard_openings() const;
+  int texts_read() const;
+  // Clipboard calls made from a thread other than the one that opened it.
+  int wrong_thread_calls() const;
+
   std::vector<std::pair<std::uint32_t, std::string>> processes;
   bool snapshot_fails = false;
   std::string exe_path = "C:\\Program Files\\Vantorix\\vantorix-agent.exe";
@@ -64,6 +114,16 @@ class FakeWin32Api : public Win32Api {
   };
   static std::string fold(const std::string& text);
   [[noreturn]] static void fail(std::uint32_t code);
+
+  void require_opener(std::unique_lock<std::mutex>& hold);
+
+  mutable std::mutex clip_lock_;
+  std::condition_variable clip_changed_;
+  bool openings_blocked_ = false;
+  std::optional<std::thread::id> clip_owner_;
+  int openings_ = 0;
+  int texts_read_ = 0;
+  int wrong_thread_calls_ = 0;
 
   std::map<std::string, Key> keys_;             // by folded path
   std::map<Handle, std::string> open_keys_;     // handle -> folded path

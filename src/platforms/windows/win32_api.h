@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,32 @@ class Win32Api {
   // Throws when no snapshot can be taken.
   virtual void for_each_process(
       const std::function<void(std::uint32_t pid, const std::string& exe_name)>& visit) = 0;
+
+  // Top-level windows in EnumWindows order. `visit` must not throw. Throws when EnumWindows
+  // fails; the windows visited before the failure have been visited.
+  virtual void enum_windows(const std::function<void(Handle window)>& visit) = 0;
+  virtual bool is_window_visible(Handle window) = 0;
+  // The title; empty when the window has none (or is gone).
+  virtual std::string window_text(Handle window) = 0;
+  // The owning process's identifier.
+  virtual std::uint32_t window_process_id(Handle window) = 0;
+  // The whole executable file name of a running process (no folder), e.g. "chrome.exe".
+  virtual std::string process_image_name(std::uint32_t pid) = 0;
+
+  // Clipboard formats the back-end asks for.
+  static constexpr unsigned kBitmap = 2;        // CF_BITMAP
+  static constexpr unsigned kDib = 8;           // CF_DIB
+  static constexpr unsigned kUnicodeText = 13;  // CF_UNICODETEXT
+  static constexpr unsigned kDibV5 = 17;        // CF_DIBV5
+  // The system ties an open clipboard to the thread that opened it: the reads and the closing
+  // work only on that thread.
+  virtual void open_clipboard() = 0;  // without an owner window; may block
+  virtual void close_clipboard() = 0;
+  virtual bool clipboard_format_available(unsigned format) = 0;
+  // The first `max_bytes` bytes of one format's data (all of it when shorter).
+  virtual std::string clipboard_bytes(unsigned format, std::size_t max_bytes) = 0;
+  // CF_UNICODETEXT up to its terminating NUL, as UTF-8.
+  virtual std::string clipboard_text() = 0;
 
   // Full path of the running executable.
   virtual std::string module_file_name() = 0;

@@ -1,18 +1,25 @@
 #include <exception>
 #include <utility>
 
+#include "config/blocked_sites.h"
 #include "config/settings.h"
 #include "core/logger.h"
+#include "core/state.h"
 #include "core/utf8_path.h"
 #include "platforms/exe_override.h"
 #include "platforms/extension_paths.h"
+#include "platforms/windows/clipboard_checks.h"
 #include "platforms/windows/url_scheme_registry.h"
 #include "platforms/windows/windows_backend.h"
 
 namespace vantorix {
 
-WindowsBackend::WindowsBackend(Win32Api& api, std::function<bool()> port_in_use)
-    : api_(api), port_in_use_(std::move(port_in_use)) {}
+WindowsBackend::WindowsBackend(Win32Api& api, std::function<bool()> port_in_use,
+                               double clipboard_timeout)
+    : api_(api),
+      port_in_use_(std::move(port_in_use)),
+      windows_(api),
+      clipboard_(api, clipboard_timeout) {}
 
 bool WindowsBackend::check_single_instance() {
   try {
@@ -35,13 +42,19 @@ void WindowsBackend::release_single_instance() {
   mutex_.reset();
 }
 
-Json WindowsBackend::scan_browser_tabs() { return Json::object(); }
+Json WindowsBackend::scan_browser_tabs() {
+  return windows_.browser_tabs(browsers_for(TableSystem::kWindows));
+}
 
-Json WindowsBackend::scan_all_window_titles() { return Json::object(); }
+Json WindowsBackend::scan_all_window_titles() { return windows_.all_window_titles(); }
 
-bool WindowsBackend::check_clipboard_for_image() { return false; }
+bool WindowsBackend::check_clipboard_for_image() {
+  return windows_clipboard_image_check(api_, clipboard_, state());
+}
 
-Json WindowsBackend::check_clipboard_for_markdown() { return nullptr; }
+Json WindowsBackend::check_clipboard_for_markdown() {
+  return windows_clipboard_text_check(api_, clipboard_, state());
+}
 
 std::string WindowsBackend::get_exe_path() {
   if (auto path = agent_executable_override()) return *path;

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The Windows agent's window and clipboard scans under wine on the test X desktop.
+
+Usage: desktop_under_wine.py AGENT_EXE HELPER_EXE
+
+Needs DISPLAY (the test desktop) and uses the wine prefix in WINEPREFIX (one per test run; the
+agent must share it with the helper windows and the clipboard holder). Checks: windows of the
+helper with chosen titles, one copied as chrome.exe, seen by the browser-tab scan and the
+all-window scan and merged into /detailed; X clipboard text from xclip counted by the markdown
+rule; an image/bmp image counted once; a PNG alone not an image; the clipboard held open by
+another wine process (the warnings, the fourth failure silent, counting again after a success).
+Every process started here is stopped by its pid.
+"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+PORT = 47890
+ORIGIN = "http://localhost:5174"
+failures = []
+started = []
+
+
+def check(cond, what, detail=""):
+    print(("ok   " if cond else "FAIL ") + what + (f"  [{detail}]" if detail and not cond else ""))
+    if not cond:
+        failures.append(what)
+
+
+def env():
+    e = dict(os.environ)
+    e["WINEDEBUG"] = "-all"
+    return e
+
+
+def start(args, out_path, cwd):
+    out = open(out_path, "wb")
+    p = subprocess.Popen(args, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
+                         stdin=subprocess.DEVNULL, env=env())
+    started.append(p)
+    return p
+
+
+def stop(p):
+    if p.poll() is None:
+        p.kill()
+        p.wait(timeout=30)
+
+
+def request(method, path, headers=None, body=None, timeout=30):
+    req = urllib.request.Request(f"http://127.0.0.1:{PORT}{path}", method=method,
+                                 data=body.encode() if body is not None else None)
+    for k, v in (headers or {}).items():
+        req.add_header(k, v)
+    try:
+        with urllib.request.urlopen(req, timeout=timeout) as r:
+            return r.status, r.read().decode()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read().decode()
+
+
+def wait_until(predicate, seconds, step=1.0):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def read_text(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
+def status():
+    try:
+        code, body = request("GET", "/status", {"Origin": ORIGIN})
+    except OSError:  # not listening yet
+        return {}
+    return json.loads(body) if code == 200 else {}
+
+
+def helper(helper_exe, work, name, *args):
+    """Starts the helper (copied as `name` when given) and waits for its "ready"."""
+    exe = helper_exe
+    if name:
+        exe = os.path.join(work, name)
+        shutil.copy(helper_exe, exe)
+    out = os.path.join(work, f"helper-{len(started)}.txt")
+    p = start(["wine", exe, *args], out, work)
+    ok = wait_until(lambda: "ready" in read_text(out) or p.poll() is not None, 60, 0.2)
+    return p if ok and p.poll() is None else None
+
+
+def bmp(width, height, rgb):
+    """A 24-bit BMP file of one colour."""
+    row = bytes(rgb[::-1]) * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+def put_on_clipboard(work, data, mime):
+    """An xclip owner of the X clipboard serving `data` as `mime`; stays until stopped."""
+    # wine takes in a new X clipboard owner at most once every two seconds: an owner that
+    # follows the last one sooner can be missed for good.
+    time.sleep(2.5)
+    path = os.path.join(work, f"clip-{len(started)}")
+    with open(path, "wb") as f:
+        f.write(data)
+    # -quiet keeps xclip in the foreground, so its pid is the owner's.
+    return start(["xclip", "-quiet", "-selection", "clipboard", "-t", mime, "-i", path],
+                 path + ".out", work)
+
+
+def main():
+    agent_exe, helper_exe = (os.path.abspath(a) for a in sys.argv[1:3])
+    if not os.environ.get("DISPLAY"):
+        print("no DISPLAY: run on the test desktop")
+        return 1
+    work = tempfile.mkdtemp(prefix="vantorix-wine-desktop-")
+    if not os.environ.get("WINEPREFIX"):
+        os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
+        subprocess.run(["wineboot", "-i"], env=env(), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    # A prefix's wine processes share the display driver that its first one chose: wait until
+    # those of an earlier test without a display have ended.
+    subprocess.run(["wineserver", "-w"], env=env(), timeout=120)
+    app = os.path.join(work, "app")
+    os.makedirs(app)
+    shutil.copy(agent_exe, app)
+    agent = os.path.join(app, os.path.basename(agent_exe))
+    try:
+        run(work, app, agent, helper_exe)
+    finally:
+        for p in reversed(started):
+            stop(p)
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+def run(work, app, agent, helper_exe):
+    console = os.path.join(work, "agent.txt")
+    start(["wine", agent], console, app)
+    check(wait_until(lambda: status().get("running") is True, 90), "agent answers /status",
+          read_text(console)[-500:])
+    log_path = os.path.join(app, "vantorix_agent.log")
+
+    # Windows. The later window is on top and listed first: the all-window scan alone would
+    # report its title for Perplexity, so the chrome.exe title in the merged map shows the
+    # browser-tab scan found its window through the owner's executable name.
+    chrome = helper(helper_exe, work, "chrome.exe", "--window", "Perplexity - Google Chrome")
+    other = helper(helper_exe, work, None, "--window", "Perplexity notes")
+    telegram = helper(helper_exe, work, "Telegram.exe", "--window", "Telegram - Exam group")
+    short = helper(helper_exe, work, None, "--window", "ab")
+    check(all([chrome, other, telegram, short]), "helper windows shown")
+    s = {}
+
+    def windows_seen():
+        nonlocal s
+        s = status()
+        return {"Perplexity", "Telegram"} <= set(s.get("ai_tabs", []))
+
+    check(wait_until(windows_seen, 30), "/status names the sites of both windows", s)
+    check(s.get("clean") is False, "/status is not clean with blocked windows open")
+    secret = json.loads(request("POST", "/start", {"Origin": ORIGIN}, json.dumps(
+        {"exam_id": "exam-desk", "session_token": "tok-d", "tab_id": "tab-d"}))[1])["secret"]
+    code, body = request("GET", "/detailed", {"Origin": ORIGIN, "X-Agent-Secret": secret})
+    tabs = json.loads(body).get("ai_tabs", {}) if code == 200 else {}
+    check(tabs.get("Perplexity") == "Perplexity - Google Chrome",
+          "/detailed: the browser window's title wins the merge", tabs)
+    check(tabs.get("Telegram") == "Telegram - Exam group",
+          "/detailed: a non-browser window comes from the all-window scan", tabs)
+    for p in (chrome, other, telegram, short):
+        if p:
+            stop(p)
+    check(wait_until(lambda: status().get("ai_tabs") == [], 30), "sites gone with the windows")
+
+    # Clipboard text through wine's clipboard.
+    text = put_on_clipboard(work, "# Notes\n- **first** point\n".encode(), "UTF8_STRING")
+    check(wait_until(lambda: status().get("markdown_paste_count") == 1, 30),
+          "xclip text counted by the markdown rule", status())
+    stop(text)
+
+    # A PNG alone is offered only as the registered "PNG" format: no image.
+    png = put_on_clipboard(work, b"\x89PNG\r\n\x1a\n" + b"\0" * 64, "image/png")
+    for _ in range(3):
+        st = status()
+    check(st.get("screenshot_count") == 0, "a PNG alone is not an image", st)
+    stop(png)
+
+    # A BMP arrives as CF_DIB: counted once, however often it is scanned.
+    image = put_on_clipboard(work, bmp(16, 8, (200, 30, 30)), "image/bmp")
+    check(wait_until(lambda: status().get("screenshot_count") == 1, 30),
+          "an image/bmp image counts as a screenshot", status())
+    for _ in range(3):
+        st = status()
+    check(st.get("screenshot_count") == 1, "the same image counts once", st)
+    stop(image)
+
+    # Another wine process holds the clipboard: each scan's two openings fail.
+    before = read_text(log_path).count("  Warning: Clipboard open failed: ")
+    holder = helper(helper_exe, work, None, "--hold-clipboard")
+    check(holder is not None, "helper holds the clipboard")
+    for _ in range(3):  # six failed openings
+        status()
+    lines = read_text(log_path).count("  Warning: Clipboard open failed: ") - before
+    check(lines == 3, "three open failures logged, then silence", f"{lines} lines; " + read_text(log_path)[-600:])
+    if holder:
+        stop(holder)
+    status()  # a successful opening resets the count
+    holder = helper(helper_exe, work, None, "--hold-clipboard")
+    status()
+    lines = read_text(log_path).count("  Warning: Clipboard open failed: ") - before
+    check(lines == 5, "logged again after a success", f"{lines} lines")
+    if holder:
+        stop(holder)
+    check("Clipboard deadlock detected" not in read_text(log_path), "no opening hung")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
