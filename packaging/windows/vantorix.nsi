@@ -52,8 +52,9 @@ Section "Uninstall"
   Delete "$INSTDIR\vantorix-agent.exe"
   Delete "$INSTDIR\vantorix-protocol.exe"
   Delete "$INSTDIR\vantorix_agent.log"
-  Delete "$INSTDIR\exam_data.json"
   Delete "$INSTDIR\uninstall.exe"
+  ; The exam records stay: they are the student's data, and a reinstalled agent goes on with
+  ; them. The folder goes only when nothing else is left in it.
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The Windows installer under wine: a silent per-user install, the agent started from the
-installed folder, and the uninstaller removing everything it added.
+installed folder, and the uninstaller removing what it installed while keeping the exam records.
 
 Usage: installer_under_wine.py SETUP_EXE
 
@@ -117,11 +117,17 @@ def run(work, setup):
         rc = None
     check(rc == 0, "installed agent ends with Ctrl+C", rc)
 
-    # The uninstaller copies itself elsewhere and returns at once; its copy removes everything.
+    # The uninstaller copies itself elsewhere and returns at once; its copy removes what was
+    # installed and keeps the exam records.
+    records = os.path.join(folder, "exam_data.json")
+    with open(records, "w", encoding="utf-8") as f:
+        f.write('{"exams": {}}')
     rc, out = wine(os.path.join(folder, "uninstall.exe"), "/S")
     check(rc == 0, "silent uninstall starts", out)
-    check(wait_until(lambda: not os.path.exists(folder), 60), "installed folder removed",
-          os.listdir(folder) if os.path.exists(folder) else "")
+    check(wait_until(lambda: os.path.exists(folder) and os.listdir(folder) == ["exam_data.json"],
+                     60),
+          "uninstall leaves only the exam records",
+          os.listdir(folder) if os.path.exists(folder) else "folder gone")
     check(not in_prefix(shortcut), "Start-menu shortcut removed")
     rc, out = wine("reg", "query", UNINSTALL_KEY)
     check(rc != 0, "uninstall entry removed", out)
