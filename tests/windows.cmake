@@ -21,6 +21,7 @@ set(windows_unit_tests
   platforms/windows_clipboard_test.cpp
   platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp
+  tray/shield_image_test.cpp
   wine/win32_real_test.cpp)
 add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
                                  support/fake_win32_api.cpp)
@@ -68,3 +69,7 @@ if(Python3_FOUND AND DEFINED VANTORIX_INSTALLER)
     LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
     ENVIRONMENT "${wine_env}")
 endif()
+
+# The tray alone, driven over standard input (tests that must not hold the agent's port).
+add_executable(wine_tray wine/wine_tray.cpp)
+target_link_libraries(wine_tray PRIVATE vantorix)
