@@ -73,3 +73,13 @@ endif()
 # The tray alone, driven over standard input (tests that must not hold the agent's port).
 add_executable(wine_tray wine/wine_tray.cpp)
 target_link_libraries(wine_tray PRIVATE vantorix)
+
+# The tray shield docked in the test desktop's tray host (trayer) through wine's XEmbed tray.
+if(Python3_FOUND)
+  add_test(NAME windows_tray_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/tray_under_wine.py
+                   $<TARGET_FILE:vantorix-agent> $<TARGET_FILE:wine_helper>)
+  set_tests_properties(windows_tray_under_wine PROPERTIES
+    LABELS "windows;desktop" TIMEOUT 600 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()

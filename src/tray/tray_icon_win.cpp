@@ -53,9 +53,10 @@ void TrayIcon::start() {
       changed_.wait_for(guard, kFirstAnswerLimit, [this] { return made_ != Made::waiting; });
       outcome = made_;
     }
-    if (outcome == Made::no) {
+    if (outcome == Made::no || outcome == Made::failed) {
       thread_->join();
-      log(kNoTray);
+      // A thread that failed has said why.
+      if (outcome == Made::no) log(kNoTray);
       return;
     }
     running_.store(true);
@@ -66,12 +67,20 @@ void TrayIcon::start() {
           std::to_string(std::chrono::seconds(kFirstAnswerLimit).count()) +
           " seconds - going on without it; the icon may still appear");
     }
+    announced();
   } catch (...) {
     const std::exception_ptr err = std::current_exception();
     running_.store(false);
+    announced();
     log("  ⚠️ Tray start failed: " + error_text(err));
     log("     " + trace_text(err));
   }
+}
+
+void TrayIcon::announced() {
+  std::lock_guard<std::mutex> guard(lock_);
+  announced_ = true;
+  changed_.notify_all();
 }
 
 void TrayIcon::made(Made outcome) {
@@ -95,6 +104,7 @@ void TrayIcon::run() {
     if (!image) {
       log(TRAY_LOG_NO_IMAGE);
       running_.store(false);
+      made(Made::failed);
       finished();
       return;
     }
@@ -106,12 +116,17 @@ void TrayIcon::run() {
       finished();
       return;
     }
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      made_ = Made::yes;
+      changed_.notify_all();
+      // start() logs that the tray runs before this thread's own lines.
+      changed_.wait(guard, [this] { return announced_ || stop_requested_; });
+    }
     log(TRAY_LOG_CREATING);
     bool show;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      made_ = Made::yes;
-      changed_.notify_all();
       // A stop that came first: the icon is never shown.
       if (!stop_requested_) icon_ = window.get();
       show = icon_ != nullptr;

@@ -38,11 +38,14 @@ class TrayIcon {
   [[noreturn]] void quit_app();
 
  private:
-  enum class Made { waiting, yes, no };
+  // What TrayIconThread made of its start: the icon's window (yes), no window (no tray here),
+  // or nothing after a failure it has logged.
+  enum class Made { waiting, yes, no, failed };
 
   void run();
   void act(TrayAction action);
   void made(Made outcome);
+  void announced();
   void finished();
 
   State& state_;
@@ -52,6 +55,7 @@ class TrayIcon {
   NotifyIconWindow* icon_ = nullptr;  // guarded by lock_; owned by TrayIconThread
   bool stop_requested_ = false;       // guarded by lock_
   Made made_ = Made::waiting;         // guarded by lock_
+  bool announced_ = false;            // guarded by lock_: start() has logged its line
   bool finished_ = false;             // guarded by lock_
   std::optional<std::thread> thread_;
 };
