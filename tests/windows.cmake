@@ -22,7 +22,8 @@ set(windows_unit_tests
   platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp
   tray/shield_image_test.cpp
-  wine/win32_real_test.cpp)
+  wine/win32_real_test.cpp
+  wine/win32_tray_test.cpp)
 add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
                                  support/fake_win32_api.cpp)
 target_include_directories(test_windows_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
