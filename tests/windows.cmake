@@ -71,10 +71,6 @@ if(Python3_FOUND AND DEFINED VANTORIX_INSTALLER)
     ENVIRONMENT "${wine_env}")
 endif()
 
-# The tray alone, driven over standard input (tests that must not hold the agent's port).
-add_executable(wine_tray wine/wine_tray.cpp)
-target_link_libraries(wine_tray PRIVATE vantorix)
-
 # The tray shield docked in the test desktop's tray host (trayer) through wine's XEmbed tray.
 if(Python3_FOUND)
   add_test(NAME windows_tray_under_wine
