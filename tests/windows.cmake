@@ -21,7 +21,9 @@ set(windows_unit_tests
   platforms/windows_clipboard_test.cpp
   platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp
-  wine/win32_real_test.cpp)
+  tray/shield_image_test.cpp
+  wine/win32_real_test.cpp
+  wine/win32_tray_test.cpp)
 add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
                                  support/fake_win32_api.cpp)
 target_include_directories(test_windows_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -66,5 +68,15 @@ if(Python3_FOUND AND DEFINED VANTORIX_INSTALLER)
                    ${VANTORIX_INSTALLER})
   set_tests_properties(windows_installer_under_wine PROPERTIES
     LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()
+
+# The tray shield docked in the test desktop's tray host (trayer) through wine's XEmbed tray.
+if(Python3_FOUND)
+  add_test(NAME windows_tray_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/tray_under_wine.py
+                   $<TARGET_FILE:vantorix-agent> $<TARGET_FILE:wine_helper>)
+  set_tests_properties(windows_tray_under_wine PROPERTIES
+    LABELS "windows;desktop" TIMEOUT 600 RESOURCE_LOCK agent_port
     ENVIRONMENT "${wine_env}")
 endif()

@@ -27,7 +27,7 @@
 #include "protocol_handler/protocol_handler.h"
 #include "server/handler.h"
 #include "server/http_server.h"
-#include "tray/tray_icon.h"
+#include "tray/tray_status.h"
 
 namespace vantorix {
 namespace {

@@ -11,8 +11,10 @@
 #include "core/exe_path.h"
 #include "core/logger.h"
 #include "core/process_exit.h"
+#include "tray/common/tray_menu_items.h"
 #include "tray/display_probe.h"
 #include "tray/helper_process.h"
+#include "tray/status_entries.h"
 #include "tray/tray_channel.h"
 
 namespace vantorix {
@@ -265,15 +267,10 @@ bool TrayIcon::join(std::chrono::milliseconds timeout) {
   return true;
 }
 
-void TrayIcon::show_status() {
-  const StateSnapshot snap = state_.snapshot();
-  log(std::string("\n📊 Status: ") + (snap.exam_active ? "Active" : "Idle"));
-  log("   Screenshots: " + std::to_string(snap.screenshot_count));
-  log("   Violations: " + std::to_string(snap.violations.size()));
-}
+void TrayIcon::show_status() { log_tray_status(state_); }
 
 void TrayIcon::quit_app() {
-  log("  🔴 Quit requested from tray");
+  log(TRAY_LOG_QUIT);
   stop();
   // The process ends at once; the helper ends when it sees the agent's end of the socket close.
   remove_runtime_dir();

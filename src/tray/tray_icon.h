@@ -99,15 +99,4 @@ class TrayIcon {
   std::optional<std::filesystem::path> runtime_dir_;
 };
 
-// Creates the one tray for `state_ref`, starts it and returns it. Never returns null; whether
-// the tray runs shows in the log.
-TrayIcon* setup_tray(State& state_ref);
-
-// Ends the tray's icon; safe from any thread, never waits for the helper.
-void stop_tray(TrayIcon* tray);
-
-// After stop_tray at shutdown: waits up to `timeout` for the tray thread to end and joins it.
-// True when no tray thread is left.
-bool join_tray(TrayIcon* tray, std::chrono::milliseconds timeout);
-
 }  // namespace vantorix

@@ -8,7 +8,7 @@ void update_tray_status(bool) {}
 // Start-up never reaches these in a build without the tray: the facade reports it unavailable.
 #include <stdexcept>
 
-#include "tray/tray_icon.h"
+#include "tray/tray_status.h"
 
 namespace vantorix {
 TrayIcon* setup_tray(State&) { throw std::runtime_error("tray not built"); }

@@ -5,7 +5,7 @@ Usage: agent_under_wine.py AGENT_EXE PROTOCOL_EXE HELPER_EXE
 
 Uses the wine prefix in WINEPREFIX (the test command makes one per run and shares it, since
 named mutexes and process lists are per prefix); without one it makes a temporary prefix.
-Checks: banner and CR LF log file, /health, a whole session and exam_data.json, the mutex
+Checks: banner and CR LF log file, the tray unavailable without a display, /health, a whole session and exam_data.json, the mutex
 refusing a second agent, a launch URL forwarded by a second agent, the registration tool
 against the registry (read back with `wine reg query`), a blocked application found by /status,
 and Ctrl+C. Every process started here is stopped by its pid.
@@ -124,7 +124,11 @@ def run(work, app, agent, tool, helper_exe):
     check(wait_health(90), "first agent answers /health")
     console = read_text(out1)
     check("VANTORIX AGENT v2.1 - Windows" in console, "banner names Windows", console[:400])
-    check("  Warning: Optional modules not available: " in console, "optional-modules warning")
+    # Built with the tray; without a display wine has no desktop for its window.
+    check("  Warning: Optional modules not available: " not in console,
+          "no optional-modules warning", console[:600])
+    check("  ⚠️ System tray not available - tray icon disabled" in console,
+          "without a display the tray is unavailable and the agent goes on", console[:600])
     log_bytes = open(os.path.join(app, "vantorix_agent.log"), "rb").read()
     check(b"\r\n" in log_bytes and b"\n" not in log_bytes.replace(b"\r\n", b""),
           "log file lines end in CR LF")

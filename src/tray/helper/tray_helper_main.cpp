@@ -21,6 +21,7 @@
 
 #include "core/error_text.h"
 #include "core/logger.h"
+#include "tray/common/tray_menu_items.h"
 #include "tray/helper/agent_link.h"
 #include "tray/helper/tray_image.h"
 #include "tray/helper/tray_menu.h"
@@ -31,6 +32,10 @@ namespace {
 
 namespace msg = tray_message;
 
+QString qt_text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void show_verdict(QSystemTrayIcon& icon, bool is_clean) {
   try {
     QImage image = create_image(is_clean ? "green" : "red");
@@ -39,8 +44,7 @@ void show_verdict(QSystemTrayIcon& icon, bool is_clean) {
       return;
     }
     icon.setIcon(QIcon(QPixmap::fromImage(image)));
-    icon.setToolTip(
-        QString::fromUtf8(is_clean ? "Vantorix Agent - Clean" : "Vantorix Agent - Issues!"));
+    icon.setToolTip(qt_text(tray_title_for(is_clean)));
   } catch (...) {
     log("  ⚠️ Tray status update failed: " + error_text(std::current_exception()));
   }
@@ -52,10 +56,10 @@ int run_icon() {
   try {
     QImage image = create_image("green");
     if (image.isNull()) {
-      log("  ⚠️ Could not create tray icon image - tray disabled");
+      log(TRAY_LOG_NO_IMAGE);
       return 0;
     }
-    log("  🔧 Creating tray icon...");
+    log(TRAY_LOG_CREATING);
     std::unique_ptr<QSystemTrayIcon> icon;
     std::unique_ptr<QMenu> menu(build_tray_menu([] { send_to_agent(msg::kStatus); },
                                                 [&icon] {
@@ -65,7 +69,7 @@ int run_icon() {
                                                   send_to_agent(msg::kQuit);
                                                 }));
     icon = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(image)));
-    icon->setToolTip(QString::fromUtf8("Vantorix Agent"));
+    icon->setToolTip(qt_text(TRAY_TITLE));
     if (menu) icon->setContextMenu(menu.get());
 
     bool agent_gone = false;
@@ -93,11 +97,11 @@ int run_icon() {
     });
 
     send_to_agent(msg::kShown);
-    log("  🔧 Starting tray icon event loop...");
+    log(TRAY_LOG_LOOP_STARTING);
     icon->show();
     QApplication::exec();
     icon->hide();
-    if (!agent_gone) log("  ℹ️ Tray icon event loop ended");
+    if (!agent_gone) log(TRAY_LOG_LOOP_ENDED);
     return 0;
   } catch (...) {
     const std::exception_ptr err = std::current_exception();
@@ -131,7 +135,7 @@ int main() {
   bool available = false;
   try {
     app = std::make_unique<QApplication>(argc, argv.data());
-    QApplication::setApplicationName(QString::fromUtf8("vantorix"));  // the icon's identifier
+    QApplication::setApplicationName(qt_text(TRAY_ICON_ID));  // the icon's identifier
     // Closing the menu must not end the loop: only the agent's stop does.
     QApplication::setQuitOnLastWindowClosed(false);
     available = QSystemTrayIcon::isSystemTrayAvailable();

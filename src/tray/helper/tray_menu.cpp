@@ -8,6 +8,7 @@
 
 #include "core/error_text.h"
 #include "core/logger.h"
+#include "tray/common/tray_menu_items.h"
 
 namespace vantorix {
 namespace {
@@ -26,17 +27,20 @@ void guarded(const std::function<void()>& action) {
 QMenu* build_tray_menu(std::function<void()> on_status, std::function<void()> on_quit) {
   try {
     auto menu = std::make_unique<QMenu>();
-    // Fixed text: it names the release this tray ships with.
-    QAction* title = menu->addAction(QString::fromUtf8("Vantorix Agent v2.1"));
-    title->setEnabled(false);
-    menu->addSeparator();
-    QAction* status = menu->addAction(QString::fromUtf8("📊 Status"));
-    QObject::connect(status, &QAction::triggered, menu.get(),
-                     [on_status = std::move(on_status)] { guarded(on_status); });
-    menu->addSeparator();
-    QAction* quit = menu->addAction(QString::fromUtf8("❌ Quit"));
-    QObject::connect(quit, &QAction::triggered, menu.get(),
-                     [on_quit = std::move(on_quit)] { guarded(on_quit); });
+    for (const TrayMenuItem& item : TRAY_MENU) {
+      if (item.separator) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(
+          QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+      action->setEnabled(item.enabled);
+      const std::function<void()>* run = item.action == TrayAction::show_status ? &on_status
+                                         : item.action == TrayAction::quit      ? &on_quit
+                                                                                : nullptr;
+      if (run == nullptr) continue;
+      QObject::connect(action, &QAction::triggered, menu.get(), [run = *run] { guarded(run); });
+    }
     return menu.release();
   } catch (...) {
     log("  ⚠️ Tray menu creation failed: " + error_text(std::current_exception()));

@@ -1,0 +1,161 @@
+// A small rasteriser for the shield: filled polygons sampled at pixel centres, a 1-pixel outline
+// along the edges and 4-pixel lines with flat ends. Its pixels match the Qt drawing it replaces
+// at every point the tray tests probe.
+#include "tray/common/shield_image.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace vantorix {
+namespace {
+
+struct Point {
+  int x;
+  int y;
+};
+
+struct Palette {
+  Rgba outer_fill;
+  Rgba outline;
+  Rgba inner_fill;
+};
+
+constexpr Palette GREEN{{34, 197, 94, 255}, {22, 163, 74, 255}, {74, 222, 128, 255}};
+constexpr Palette RED{{239, 68, 68, 255}, {185, 28, 28, 255}, {248, 113, 113, 255}};
+constexpr Rgba WHITE{255, 255, 255, 255};
+
+constexpr std::array<Point, 6> OUTER_SHIELD{
+    {{32, 4}, {58, 14}, {58, 36}, {32, 60}, {6, 36}, {6, 14}}};
+constexpr std::array<Point, 6> INNER_SHIELD{
+    {{32, 12}, {50, 20}, {50, 34}, {32, 52}, {14, 34}, {14, 20}}};
+constexpr std::array<Point, 3> TICK{{{22, 32}, {30, 42}, {46, 22}}};
+constexpr std::array<std::array<Point, 2>, 2> CROSS{
+    {{{{24, 24}, {40, 40}}}, {{{40, 24}, {24, 40}}}}};
+
+constexpr double kMarkHalfWidth = 2.0;
+
+// Even-odd fill of the pixels whose centres lie inside the polygon.
+template <std::size_t N>
+void fill_polygon(RgbaImage& image, const std::array<Point, N>& points, Rgba colour) {
+  for (int y = 0; y < image.size(); ++y) {
+    const double cy = y + 0.5;
+    std::array<double, N> crossings{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      const Point a = points[i];
+      const Point b = points[(i + 1) % N];
+      if ((a.y <= cy) == (b.y <= cy)) continue;
+      crossings[count++] = a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+    }
+    // At most a handful of crossings: an insertion sort (std::sort here trips a false
+    // array-bounds warning of g++ 12 at -O3).
+    for (std::size_t i = 1; i < count; ++i) {
+      for (std::size_t j = i; j > 0 && crossings[j - 1] > crossings[j]; --j) {
+        std::swap(crossings[j - 1], crossings[j]);
+      }
+    }
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+      const int from = static_cast<int>(std::ceil(crossings[i] - 0.5));
+      const int to = static_cast<int>(std::ceil(crossings[i + 1] - 0.5));
+      for (int x = from; x < to; ++x) image.set(x, y, colour);
+    }
+  }
+}
+
+// Bresenham's line through the pixels of both end points.
+void thin_line(RgbaImage& image, Point a, Point b, Rgba colour) {
+  const int dx = std::abs(b.x - a.x);
+  const int dy = -std::abs(b.y - a.y);
+  const int sx = a.x < b.x ? 1 : -1;
+  const int sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    image.set(a.x, a.y, colour);
+    if (a.x == b.x && a.y == b.y) return;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      a.x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      a.y += sy;
+    }
+  }
+}
+
+template <std::size_t N>
+void outline_polygon(RgbaImage& image, const std::array<Point, N>& points, Rgba colour) {
+  for (std::size_t i = 0; i < N; ++i) thin_line(image, points[i], points[(i + 1) % N], colour);
+}
+
+// The pixels whose centres lie within half the width of the segment, between its ends.
+void wide_line(RgbaImage& image, Point a, Point b, Rgba colour) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  for (int y = 0; y < image.size(); ++y) {
+    for (int x = 0; x < image.size(); ++x) {
+      const double px = x + 0.5 - a.x;
+      const double py = y + 0.5 - a.y;
+      const double along = (px * dx + py * dy) / length;
+      const double across = std::abs(px * dy - py * dx) / length;
+      if (along >= 0 && along <= length && across <= kMarkHalfWidth) image.set(x, y, colour);
+    }
+  }
+}
+
+// Fills the notch that two wide lines leave on the outside of the corner they share.
+void round_corner(RgbaImage& image, Point corner, Rgba colour) {
+  for (int y = corner.y - 3; y <= corner.y + 3; ++y) {
+    for (int x = corner.x - 3; x <= corner.x + 3; ++x) {
+      if (std::hypot(x + 0.5 - corner.x, y + 0.5 - corner.y) <= kMarkHalfWidth) {
+        image.set(x, y, colour);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RgbaImage::RgbaImage(int size)
+    : size_(size), bytes_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0) {}
+
+Rgba RgbaImage::at(int x, int y) const {
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size_) +
+                         static_cast<std::size_t>(x)) *
+                        4;
+  return {bytes_[i], bytes_[i + 1], bytes_[i + 2], bytes_[i + 3]};
+}
+
+void RgbaImage::set(int x, int y, Rgba colour) {
+  if (x < 0 || y < 0 || x >= size_ || y >= size_) return;
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size_) +
+                         static_cast<std::size_t>(x)) *
+                        4;
+  bytes_[i] = colour.r;
+  bytes_[i + 1] = colour.g;
+  bytes_[i + 2] = colour.b;
+  bytes_[i + 3] = colour.a;
+}
+
+RgbaImage draw_shield(std::string_view color) {
+  const bool clean = color == "green";
+  const Palette& palette = clean ? GREEN : RED;
+  RgbaImage image(SHIELD_SIZE);
+  fill_polygon(image, OUTER_SHIELD, palette.outer_fill);
+  outline_polygon(image, OUTER_SHIELD, palette.outline);
+  fill_polygon(image, INNER_SHIELD, palette.inner_fill);
+  if (clean) {
+    wide_line(image, TICK[0], TICK[1], WHITE);
+    wide_line(image, TICK[1], TICK[2], WHITE);
+    round_corner(image, TICK[1], WHITE);
+  } else {
+    for (const auto& line : CROSS) wide_line(image, line[0], line[1], WHITE);
+  }
+  return image;
+}
+
+}  // namespace vantorix

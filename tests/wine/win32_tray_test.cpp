@@ -1,0 +1,76 @@
+// The Windows tray's own thread and window, run under wine: with a display (the test desktop) it
+// shows its icon; without one it reports no tray. Either way start, update and stop keep the
+// promises start-up and shutdown rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "support/captured_log.h"
+#include "tray/tray_icon_win.h"
+
+namespace vantorix {
+namespace {
+
+using testing_support::logged_messages;
+using namespace std::chrono_literals;
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(WindowsTray, StartsOnceAndStopsInOrder) {
+  State session;
+  TrayIcon tray(session);
+  const std::vector<std::string> started = logged_messages([&] { tray.start(); });
+  const bool shown = tray.running();
+  if (shown) {
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front(), "  ✅ Tray icon thread started (non-daemon)");
+  } else {
+    EXPECT_EQ(started,
+              std::vector<std::string>{"  ⚠️ System tray not available - tray icon disabled"});
+  }
+  // A second start and the updates of a scan log nothing, whether or not the icon is up.
+  const std::vector<std::string> again = logged_messages([&] {
+    tray.start();
+    tray.update_status(false);
+    tray.update_status(true);
+  });
+  for (const std::string& line : again) {
+    EXPECT_TRUE(line == "  🔧 Creating tray icon..." ||
+                line == "  🔧 Starting tray icon event loop...")
+        << line;
+  }
+  std::vector<std::string> ended;
+  const std::vector<std::string> stopped = logged_messages([&] {
+    tray.stop();
+    EXPECT_TRUE(tray.join(5s)) << "the tray's thread did not end after stop()";
+  });
+  EXPECT_FALSE(tray.running());
+  if (shown) {
+    EXPECT_TRUE(has(stopped, "  ℹ️ Tray icon event loop ended") ||
+                has(again, "  ℹ️ Tray icon event loop ended"));
+  }
+  EXPECT_TRUE(tray.join(0ms));
+}
+
+// A stop right after start: the thread must not go on to show the icon and keep the process
+// alive.
+TEST(WindowsTray, StopRightAfterStartEndsTheThread) {
+  State session;
+  for (int i = 0; i < 3; ++i) {
+    TrayIcon tray(session);
+    logged_messages([&] {
+      tray.start();
+      tray.stop();
+      EXPECT_TRUE(tray.join(5s)) << "round " << i;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace vantorix
