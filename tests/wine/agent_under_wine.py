@@ -18,52 +18,20 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-PORT = 47890
-ORIGIN = "http://localhost:5174"
-failures = []
-started = []
-
-
-def check(cond, what, detail=""):
-    print(("ok   " if cond else "FAIL ") + what + (f"  [{detail}]" if detail and not cond else ""))
-    if not cond:
-        failures.append(what)
+from wine_support import ORIGIN, check, failures, read_text, request, started, stop
+from wine_support import start as start_program
+from wine_support import wine_env as display_env
 
 
 def wine_env():
-    env = dict(os.environ)
-    env["WINEDEBUG"] = "-all"
-    env.pop("DISPLAY", None)  # no windows are needed; wine then stays off X
-    return env
+    # No windows are needed: wine then stays off X.
+    return display_env(display=False)
 
 
 def start(args, out_path, cwd):
     # The pid of `wine x.exe` is the Windows program itself: signals reach it directly.
-    out = open(out_path, "wb")
-    p = subprocess.Popen(["wine"] + args, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
-                         stdin=subprocess.DEVNULL, env=wine_env())
-    started.append(p)
-    return p
-
-
-def stop(p):
-    if p.poll() is None:
-        p.kill()
-        p.wait(timeout=30)
-
-
-def request(method, path, headers=None, body=None, timeout=15):
-    req = urllib.request.Request(f"http://127.0.0.1:{PORT}{path}", method=method,
-                                 data=body.encode() if body is not None else None)
-    for k, v in (headers or {}).items():
-        req.add_header(k, v)
-    try:
-        with urllib.request.urlopen(req, timeout=timeout) as r:
-            return r.status, r.read().decode()
-    except urllib.error.HTTPError as e:
-        return e.code, e.read().decode()
+    return start_program(["wine"] + args, out_path, cwd, display=False)
 
 
 def wait_health(seconds):
@@ -84,14 +52,6 @@ def wait_text(path, text, seconds):
             return True
         time.sleep(0.2)
     return False
-
-
-def read_text(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except OSError:
-        return ""
 
 
 def main():

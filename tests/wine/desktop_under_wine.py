@@ -19,67 +19,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-PORT = 47890
-ORIGIN = "http://localhost:5174"
-failures = []
-started = []
-
-
-def check(cond, what, detail=""):
-    print(("ok   " if cond else "FAIL ") + what + (f"  [{detail}]" if detail and not cond else ""))
-    if not cond:
-        failures.append(what)
-
-
-def env():
-    e = dict(os.environ)
-    e["WINEDEBUG"] = "-all"
-    return e
-
-
-def start(args, out_path, cwd):
-    out = open(out_path, "wb")
-    p = subprocess.Popen(args, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
-                         stdin=subprocess.DEVNULL, env=env())
-    started.append(p)
-    return p
-
-
-def stop(p):
-    if p.poll() is None:
-        p.kill()
-        p.wait(timeout=30)
-
-
-def request(method, path, headers=None, body=None, timeout=30):
-    req = urllib.request.Request(f"http://127.0.0.1:{PORT}{path}", method=method,
-                                 data=body.encode() if body is not None else None)
-    for k, v in (headers or {}).items():
-        req.add_header(k, v)
-    try:
-        with urllib.request.urlopen(req, timeout=timeout) as r:
-            return r.status, r.read().decode()
-    except urllib.error.HTTPError as e:
-        return e.code, e.read().decode()
-
-
-def wait_until(predicate, seconds, step=1.0):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
-
-
-def read_text(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except OSError:
-        return ""
+from wine_support import (ORIGIN, check, failures, read_text, request, start, started, stop,
+                          wait_until, wine_env)
 
 
 def status():
@@ -133,11 +75,11 @@ def main():
     work = tempfile.mkdtemp(prefix="vantorix-wine-desktop-")
     if not os.environ.get("WINEPREFIX"):
         os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=env(), check=True, stdout=subprocess.DEVNULL,
+        subprocess.run(["wineboot", "-i"], env=wine_env(), check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     # A prefix's wine processes share the display driver that its first one chose: wait until
     # those of an earlier test without a display have ended.
-    subprocess.run(["wineserver", "-w"], env=env(), timeout=120)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
     app = os.path.join(work, "app")
     os.makedirs(app)
     shutil.copy(agent_exe, app)

@@ -14,39 +14,17 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.request
 
-PORT = 47890
+# A silent install shows no window: its programs run without a display.
+from wine_support import PORT, check, failures, wait_until, wine_env
+
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorix"
-failures = []
-
-
-def check(cond, what, detail=""):
-    print(("ok   " if cond else "FAIL ") + what + (f"  [{detail}]" if detail and not cond else ""))
-    if not cond:
-        failures.append(what)
-
-
-def env():
-    e = dict(os.environ)
-    e["WINEDEBUG"] = "-all"
-    e.pop("DISPLAY", None)  # a silent install shows no window
-    return e
 
 
 def wine(*args, timeout=120):
-    r = subprocess.run(["wine", *args], env=env(), capture_output=True, timeout=timeout)
+    r = subprocess.run(["wine", *args], env=wine_env(display=False), capture_output=True, timeout=timeout)
     return r.returncode, r.stdout.decode("utf-8", "replace")
-
-
-def wait_until(predicate, seconds):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.5)
-    return predicate()
 
 
 def health():
@@ -66,7 +44,7 @@ def main():
     work = tempfile.mkdtemp(prefix="vantorix-wine-setup-")
     if not os.environ.get("WINEPREFIX"):
         os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=env(), check=True, stdout=subprocess.DEVNULL,
+        subprocess.run(["wineboot", "-i"], env=wine_env(display=False), check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     agent = None
     try:
@@ -101,7 +79,7 @@ def run(work, setup):
     console = open(os.path.join(work, "agent.txt"), "wb")
     agent = subprocess.Popen(["wine", os.path.join(folder, "vantorix-agent.exe")], cwd=work,
                              stdout=console, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                             env=env())
+                             env=wine_env(display=False))
     check(wait_until(health, 90), "installed agent answers /health")
     check(os.path.exists(os.path.join(folder, "vantorix_agent.log")),
           "the log file is written in the installed folder")

@@ -19,67 +19,22 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.request
 
-PORT = 47890
-ORIGIN = "http://localhost:5174"
+from wine_support import (ORIGIN, PORT, check, failures, read_text, start, started, stop, wait_until,
+                          wine_env)
+
 # The flat fills of the shield (outer and inner): the tray scales the image down, but the
 # inside of each flat area keeps its exact colour.
 GREEN = [(34, 197, 94), (74, 222, 128)]
 RED = [(239, 68, 68), (248, 113, 113)]
 TOLERANCE = 3
 SHIELD_PIXELS = 10  # fewer than this is no shield
-failures = []
-started = []
-
-
-def check(cond, what, detail=""):
-    print(("ok   " if cond else "FAIL ") + what + (f"  [{detail}]" if detail and not cond else ""))
-    if not cond:
-        failures.append(what)
-
-
-def env():
-    e = dict(os.environ)
-    e["WINEDEBUG"] = "-all"
-    return e
-
-
-def start(args, out_path, cwd):
-    out = open(out_path, "wb")
-    p = subprocess.Popen(args, cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
-                         stdin=subprocess.DEVNULL, env=env())
-    started.append(p)
-    return p
-
-
-def stop(p):
-    if p.poll() is None:
-        p.kill()
-        p.wait(timeout=30)
 
 
 def tool(*args):
     r = subprocess.run(list(args), capture_output=True, timeout=30)
     return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
-
-
-def wait_until(predicate, seconds, step=0.5):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
-
-
-def read_text(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except OSError:
-        return ""
 
 
 def status():
@@ -185,11 +140,11 @@ def main():
     os.makedirs(shots, exist_ok=True)
     if not os.environ.get("WINEPREFIX"):
         os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=env(), check=True, stdout=subprocess.DEVNULL,
+        subprocess.run(["wineboot", "-i"], env=wine_env(), check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     # A prefix's wine processes share the display driver that its first one chose: wait until
     # those of an earlier test without a display have ended.
-    subprocess.run(["wineserver", "-w"], env=env(), timeout=120)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
     app = os.path.join(work, "app")
     os.makedirs(app)
     shutil.copy(agent_exe, app)
