@@ -44,8 +44,8 @@ constexpr const char* kLoopStarting = "  🔧 Starting tray icon event loop...";
 constexpr auto kLimit = 60s;
 
 // A display number nothing uses: no socket and no lock file.
-std::optional<int> free_display_number() {
-  for (int n = 70; n < 200; ++n) {
+std::optional<int> free_display_number(int from = 70) {
+  for (int n = from; n < 200; ++n) {
     if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
         !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
       return n;
@@ -62,15 +62,37 @@ class PrivateDesktop {
         *find_on_path("Xvfb"), std::vector<std::string>{"Xvfb", display_, "-screen", "0",
                                                         "1280x800x24", "-nolisten", "tcp"});
     ScopedEnv env("DISPLAY", display_);
-    if (!wait_until([] { return x_display_reachable(); }, kLimit)) return;
+    if (!wait_until([] { return x_display_reachable(); }, kLimit)) {
+      failure_ = "Xvfb did not answer on " + display_ +
+                 (xvfb_->running() ? " (still running)" : " (it ended)");
+      return;
+    }
     trayer_ = std::make_unique<ChildProcess>(
         *find_on_path("trayer"),
         std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
                                  "pixel", "--width", "200", "--height", "32", "--SetDockType",
                                  "true", "--transparent", "false"});
     ready_ = wait_until([] { return testing_support::trayer_area().has_value(); }, kLimit);
+    if (!ready_) {
+      failure_ = "trayer showed no panel on " + display_ +
+                 (trayer_->running() ? " (still running)" : " (it ended)");
+    }
   }
+  // A server still running here is stopped and its display's files go with it; a server killed
+  // as a crash keeps them, as a crashed one would (the next server on the display replaces them).
+  ~PrivateDesktop() {
+    trayer_.reset();
+    if (!xvfb_->running()) return;
+    xvfb_->stop();
+    const std::string number = display_.substr(1);
+    std::error_code ignored;
+    fs::remove("/tmp/.X11-unix/X" + number, ignored);
+    fs::remove("/tmp/.X" + number + "-lock", ignored);
+  }
+  PrivateDesktop(const PrivateDesktop&) = delete;
+  PrivateDesktop& operator=(const PrivateDesktop&) = delete;
   bool ready() const { return ready_; }
+  const std::string& failure() const { return failure_; }
   // The X server dies at once, as when it crashes.
   void kill_server() {
     xvfb_->stop();
@@ -82,6 +104,7 @@ class PrivateDesktop {
   std::unique_ptr<ChildProcess> xvfb_;
   std::unique_ptr<ChildProcess> trayer_;
   bool ready_ = false;
+  std::string failure_;
 };
 
 std::size_t count_of(const std::string& text, const std::string& line) {
@@ -99,14 +122,23 @@ TEST(DisplayLossTest, AgentOutlivesItsXServerAndTheTrayComesBack) {
   }
   ASSERT_FALSE(AgentSandbox::wait_for_port(PORT, 300ms))
       << "another program already answers on port " << PORT;
-  auto number = free_display_number();
-  ASSERT_TRUE(number.has_value()) << "no free display number";
-  const std::string display = ":" + std::to_string(*number);
+  // A display that does not come up on a loaded machine is given up for the next free one, once.
+  std::string display;
+  std::unique_ptr<PrivateDesktop> desktop;
+  std::string failures;
+  int from = 70;
+  for (int attempt = 0; attempt < 2 && !(desktop && desktop->ready()); ++attempt) {
+    auto number = free_display_number(from);
+    ASSERT_TRUE(number.has_value()) << "no free display number";
+    display = ":" + std::to_string(*number);
+    from = *number + 1;
+    desktop.reset();
+    desktop = std::make_unique<PrivateDesktop>(display);
+    failures += desktop->failure() + "; ";
+  }
+  ASSERT_TRUE(desktop->ready()) << failures;
   TempDir runtime("vantorix-runtime");
   fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
-
-  auto desktop = std::make_unique<PrivateDesktop>(display);
-  ASSERT_TRUE(desktop->ready()) << "Xvfb and trayer did not come up on " << display;
 
   AgentSandbox sandbox;
   sandbox.env()["DISPLAY"] = display;
@@ -134,7 +166,7 @@ TEST(DisplayLossTest, AgentOutlivesItsXServerAndTheTrayComesBack) {
   EXPECT_EQ(count_of(sandbox.console(), kLost), 1u) << sandbox.console();
 
   desktop = std::make_unique<PrivateDesktop>(display);
-  ASSERT_TRUE(desktop->ready()) << "the second Xvfb did not come up on " << display;
+  ASSERT_TRUE(desktop->ready()) << "the second start: " << desktop->failure();
   ASSERT_TRUE(sandbox.wait_for_console(kRestored, kLimit)) << sandbox.console();
   {
     ScopedEnv env("DISPLAY", display);
