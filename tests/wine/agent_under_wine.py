@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from wine_support import ORIGIN, check, failures, read_text, request, started, stop
+from wine_support import ORIGIN, check, finish, read_text, request, stop, use_prefix
 from wine_support import start as start_program
 from wine_support import wine_env as display_env
 
@@ -57,11 +57,7 @@ def wait_text(path, text, seconds):
 def main():
     agent_exe, protocol_exe, helper_exe = (os.path.abspath(a) for a in sys.argv[1:4])
     work = tempfile.mkdtemp(prefix="vantorix-wine-")
-    own_prefix = not os.environ.get("WINEPREFIX")
-    if own_prefix:
-        os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=wine_env(), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    use_prefix(work, display=False)
     app = os.path.join(work, "app")
     os.makedirs(app)
     for exe in (agent_exe, protocol_exe):
@@ -71,11 +67,8 @@ def main():
     try:
         run(work, app, agent, tool, helper_exe)
     finally:
-        for p in reversed(started):
-            stop(p)
-        shutil.rmtree(work, ignore_errors=True)
-    print(f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+        code = finish(work)
+    return code
 
 
 def run(work, app, agent, tool, helper_exe):

@@ -15,33 +15,12 @@ import json
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import time
 
-from wine_support import (ORIGIN, check, failures, read_text, request, start, started, stop,
-                          wait_until, wine_env)
-
-
-def status():
-    try:
-        code, body = request("GET", "/status", {"Origin": ORIGIN})
-    except OSError:  # not listening yet
-        return {}
-    return json.loads(body) if code == 200 else {}
-
-
-def helper(helper_exe, work, name, *args):
-    """Starts the helper (copied as `name` when given) and waits for its "ready"."""
-    exe = helper_exe
-    if name:
-        exe = os.path.join(work, name)
-        shutil.copy(helper_exe, exe)
-    out = os.path.join(work, f"helper-{len(started)}.txt")
-    p = start(["wine", exe, *args], out, work)
-    ok = wait_until(lambda: "ready" in read_text(out) or p.poll() is not None, 60, 0.2)
-    return p if ok and p.poll() is None else None
+from wine_support import (ORIGIN, check, finish, read_text, request, start, start_helper, started,
+                          status, stop, use_prefix, wait_until)
 
 
 def bmp(width, height, rgb):
@@ -73,13 +52,7 @@ def main():
         print("no DISPLAY: run on the test desktop")
         return 1
     work = tempfile.mkdtemp(prefix="vantorix-wine-desktop-")
-    if not os.environ.get("WINEPREFIX"):
-        os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=wine_env(), check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    # A prefix's wine processes share the display driver that its first one chose: wait until
-    # those of an earlier test without a display have ended.
-    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
+    use_prefix(work)
     app = os.path.join(work, "app")
     os.makedirs(app)
     shutil.copy(agent_exe, app)
@@ -87,11 +60,8 @@ def main():
     try:
         run(work, app, agent, helper_exe)
     finally:
-        for p in reversed(started):
-            stop(p)
-        shutil.rmtree(work, ignore_errors=True)
-    print(f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+        code = finish(work)
+    return code
 
 
 def run(work, app, agent, helper_exe):
@@ -104,10 +74,12 @@ def run(work, app, agent, helper_exe):
     # Windows. The later window is on top and listed first: the all-window scan alone would
     # report its title for Perplexity, so the chrome.exe title in the merged map shows the
     # browser-tab scan found its window through the owner's executable name.
-    chrome = helper(helper_exe, work, "chrome.exe", "--window", "Perplexity - Google Chrome")
-    other = helper(helper_exe, work, None, "--window", "Perplexity notes")
-    telegram = helper(helper_exe, work, "Telegram.exe", "--window", "Telegram - Exam group")
-    short = helper(helper_exe, work, None, "--window", "ab")
+    chrome = start_helper(helper_exe, work, "--window", "Perplexity - Google Chrome",
+                          name="chrome.exe")
+    other = start_helper(helper_exe, work, "--window", "Perplexity notes")
+    telegram = start_helper(helper_exe, work, "--window", "Telegram - Exam group",
+                            name="Telegram.exe")
+    short = start_helper(helper_exe, work, "--window", "ab")
     check(all([chrome, other, telegram, short]), "helper windows shown")
     s = {}
 
@@ -155,7 +127,7 @@ def run(work, app, agent, helper_exe):
 
     # Another wine process holds the clipboard: each scan's two openings fail.
     before = read_text(log_path).count("  Warning: Clipboard open failed: ")
-    holder = helper(helper_exe, work, None, "--hold-clipboard")
+    holder = start_helper(helper_exe, work, "--hold-clipboard")
     check(holder is not None, "helper holds the clipboard")
     for _ in range(3):  # six failed openings
         status()
@@ -164,7 +136,7 @@ def run(work, app, agent, helper_exe):
     if holder:
         stop(holder)
     status()  # a successful opening resets the count
-    holder = helper(helper_exe, work, None, "--hold-clipboard")
+    holder = start_helper(helper_exe, work, "--hold-clipboard")
     status()
     lines = read_text(log_path).count("  Warning: Clipboard open failed: ") - before
     check(lines == 5, "logged again after a success", f"{lines} lines")

@@ -9,15 +9,13 @@ Every process started here is stopped by its pid.
 """
 import glob
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import urllib.request
 
 # A silent install shows no window: its programs run without a display.
-from wine_support import PORT, check, failures, wait_until, wine_env
+from wine_support import answers, check, finish, use_prefix, wait_until, wine_env
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorix"
 
@@ -27,14 +25,6 @@ def wine(*args, timeout=120):
     return r.returncode, r.stdout.decode("utf-8", "replace")
 
 
-def health():
-    try:
-        with urllib.request.urlopen(f"http://127.0.0.1:{PORT}/health", timeout=2) as r:
-            return r.status == 200
-    except OSError:
-        return False
-
-
 def in_prefix(pattern):
     return glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", pattern))
 
@@ -42,10 +32,7 @@ def in_prefix(pattern):
 def main():
     setup = os.path.abspath(sys.argv[1])
     work = tempfile.mkdtemp(prefix="vantorix-wine-setup-")
-    if not os.environ.get("WINEPREFIX"):
-        os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=wine_env(display=False), check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+    use_prefix(work, display=False)
     agent = None
     try:
         agent = run(work, setup)
@@ -53,9 +40,8 @@ def main():
         if agent is not None and agent.poll() is None:
             agent.kill()
             agent.wait(timeout=30)
-        shutil.rmtree(work, ignore_errors=True)
-    print(f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+        code = finish(work)
+    return code
 
 
 def run(work, setup):
@@ -80,7 +66,7 @@ def run(work, setup):
     agent = subprocess.Popen(["wine", os.path.join(folder, "vantorix-agent.exe")], cwd=work,
                              stdout=console, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                              env=wine_env(display=False))
-    check(wait_until(health, 90), "installed agent answers /health")
+    check(wait_until(answers, 90), "installed agent answers /health")
     check(os.path.exists(os.path.join(folder, "vantorix_agent.log")),
           "the log file is written in the installed folder")
     # The installed registration tool names the installed agent; the uninstaller removes it.

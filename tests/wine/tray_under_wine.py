@@ -12,17 +12,15 @@ the agent with status 0 and nothing logged after its line; a second agent's icon
 Ctrl+C, the tray's loop ending before the agent stops. The screenshots stay in
 SCREENSHOT_DIR when one is given. Every process started here is stopped by its pid.
 """
-import json
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import urllib.request
 
-from wine_support import (ORIGIN, PORT, check, failures, read_text, start, started, stop, wait_until,
-                          wine_env)
+from wine_support import (answers, check, finish, read_text, start, start_helper, status, stop,
+                          use_prefix, wait_until)
 
 # The flat fills of the shield (outer and inner): the tray scales the image down, but the
 # inside of each flat area keeps its exact colour.
@@ -35,24 +33,6 @@ SHIELD_PIXELS = 10  # fewer than this is no shield
 def tool(*args):
     r = subprocess.run(list(args), capture_output=True, timeout=30)
     return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
-
-
-def status():
-    req = urllib.request.Request(f"http://127.0.0.1:{PORT}/status")
-    req.add_header("Origin", ORIGIN)
-    try:
-        with urllib.request.urlopen(req, timeout=30) as r:
-            return json.loads(r.read().decode())
-    except (OSError, ValueError):
-        return {}
-
-
-def answers():
-    try:
-        with urllib.request.urlopen(f"http://127.0.0.1:{PORT}/health", timeout=2):
-            return True
-    except OSError:
-        return False
 
 
 def windows_of_class(window_class):
@@ -123,13 +103,6 @@ def look_until(shots, name, wanted, seconds=30):
     return looks[-1]
 
 
-def helper(helper_exe, work, *args):
-    out = os.path.join(work, f"helper-{len(started)}.txt")
-    p = start(["wine", helper_exe, *args], out, work)
-    ok = wait_until(lambda: "ready" in read_text(out) or p.poll() is not None, 60, 0.2)
-    return p if ok and p.poll() is None else None
-
-
 def main():
     agent_exe, helper_exe = (os.path.abspath(a) for a in sys.argv[1:3])
     if not os.environ.get("DISPLAY"):
@@ -138,13 +111,7 @@ def main():
     work = tempfile.mkdtemp(prefix="vantorix-wine-tray-")
     shots = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(work, "shots")
     os.makedirs(shots, exist_ok=True)
-    if not os.environ.get("WINEPREFIX"):
-        os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
-        subprocess.run(["wineboot", "-i"], env=wine_env(), check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    # A prefix's wine processes share the display driver that its first one chose: wait until
-    # those of an earlier test without a display have ended.
-    subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
+    use_prefix(work)
     app = os.path.join(work, "app")
     os.makedirs(app)
     shutil.copy(agent_exe, app)
@@ -152,11 +119,8 @@ def main():
     try:
         run(work, app, agent, helper_exe, shots)
     finally:
-        for p in reversed(started):
-            stop(p)
-        shutil.rmtree(work, ignore_errors=True)
-    print(f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+        code = finish(work)
+    return code
 
 
 def run(work, app, agent, helper_exe, shots):
@@ -174,7 +138,7 @@ def run(work, app, agent, helper_exe, shots):
     check(green.green_only(), "shield docked in trayer, green", green)
 
     # A window with a blocked site in its title: the scans behind /status turn the shield red.
-    chat = helper(helper_exe, work, "--window", "ChatGPT")
+    chat = start_helper(helper_exe, work, "--window", "ChatGPT")
     check(chat is not None, "helper shows a window titled ChatGPT")
     check(wait_until(lambda: status().get("clean") is False, 30), "/status not clean")
     red = look_until(shots, "2-red", lambda look: status() and look.red_only())

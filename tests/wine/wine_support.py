@@ -1,6 +1,8 @@
 """What the wine tests share: the checks and their failures, wine's environment, programs started
 and stopped by their pid, requests to the agent, and waiting."""
+import json
 import os
+import shutil
 import subprocess
 import time
 import urllib.error
@@ -70,3 +72,53 @@ def read_text(path):
             return f.read().decode("utf-8", "replace")
     except OSError:
         return ""
+
+
+def use_prefix(work, display=True):
+    """Uses the wine prefix WINEPREFIX names, or makes one in work. A prefix's wine processes
+    share the display driver its first one chose, so a test with a display first waits until
+    those of an earlier test without one have ended."""
+    if not os.environ.get("WINEPREFIX"):
+        os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
+        subprocess.run(["wineboot", "-i"], env=wine_env(display), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if display:
+        subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
+
+
+def finish(work):
+    """Stops every program started, removes work, and gives the exit status."""
+    for p in reversed(started):
+        stop(p)
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+def answers():
+    """Whether the agent answers GET /health."""
+    try:
+        return request("GET", "/health", timeout=2)[0] == 200
+    except OSError:
+        return False
+
+
+def status():
+    """The reply of GET /status, or {} while there is none."""
+    try:
+        code, body = request("GET", "/status", {"Origin": ORIGIN})
+        return json.loads(body) if code == 200 else {}
+    except (OSError, ValueError):  # not listening yet, or cut short
+        return {}
+
+
+def start_helper(helper_exe, work, *args, name=None):
+    """Starts the helper (copied as `name` when given) and waits for its "ready"."""
+    exe = helper_exe
+    if name:
+        exe = os.path.join(work, name)
+        shutil.copy(helper_exe, exe)
+    out = os.path.join(work, f"helper-{len(started)}.txt")
+    p = start(["wine", exe, *args], out, work)
+    ok = wait_until(lambda: "ready" in read_text(out) or p.poll() is not None, 60, 0.2)
+    return p if ok and p.poll() is None else None
