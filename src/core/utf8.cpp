@@ -203,11 +203,21 @@ void Utf8StreamDecoder::finish(std::string& out) {
 }
 
 std::size_t code_point_count(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++n;
+  // The bytes that are not continuation bytes (10xxxxxx), eight at a time: clipboard texts of
+  // many megabytes are counted here.
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    // Bit 7 set and bit 6 clear; the shift moves each byte's bit 6 onto its own bit 7. The
+    // multiplication sums the bytes (each 0 or 1) into the top byte.
+    const std::uint64_t ones = (word & ~(word << 1) & kHighBits) >> 7;
+    continuations += static_cast<std::size_t>((ones * 0x0101010101010101ULL) >> 56);
   }
-  return n;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++continuations;
+  }
+  return text.size() - continuations;
 }
 
 std::string first_code_points(std::string_view text, std::size_t n) {
