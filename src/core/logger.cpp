@@ -34,6 +34,15 @@ SafeLogger::SafeLogger(std::optional<std::filesystem::path> log_file)
 
 void SafeLogger::log(std::string_view message) {
   std::lock_guard<std::mutex> guard(lock_);
+  write_entry(message);
+}
+
+void SafeLogger::log_together(std::initializer_list<std::string_view> messages) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (std::string_view message : messages) write_entry(message);
+}
+
+void SafeLogger::write_entry(std::string_view message) {
   std::string entry = "[" + log_time_now() + "] ";
   entry.append(message);
   try {
@@ -64,6 +73,13 @@ SafeLogger& logger() {
 void log(std::string_view message) {
   try {
     logger().log(message);
+  } catch (...) {
+  }
+}
+
+void log_together(std::initializer_list<std::string_view> messages) {
+  try {
+    logger().log_together(messages);
   } catch (...) {
   }
 }

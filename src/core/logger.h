@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -14,10 +15,14 @@ class SafeLogger {
 
   // Never fails: console and file errors are swallowed.
   void log(std::string_view message);
+  // Entries that belong together, with no other thread's entry between them.
+  void log_together(std::initializer_list<std::string_view> messages);
 
   const std::optional<std::filesystem::path>& log_file() const { return log_file_; }
 
  private:
+  void write_entry(std::string_view message);  // with lock_ held
+
   std::mutex lock_;
   std::optional<std::filesystem::path> log_file_;
 };
@@ -26,5 +31,6 @@ class SafeLogger {
 SafeLogger& logger();
 
 void log(std::string_view message);
+void log_together(std::initializer_list<std::string_view> messages);
 
 }  // namespace vantorix
