@@ -46,10 +46,12 @@ class OrderedBuilder {
   bool binary(binary_t& v) { return place(Json(std::move(v))) != nullptr; }
 
   bool start_object(std::size_t) {
+    open_container();
     open_.push_back({place(Json::object()), {}, {}, 0});
     return true;
   }
   bool start_array(std::size_t) {
+    open_container();
     open_.push_back({place(Json::array()), {}, {}, 0});
     return true;
   }
@@ -67,7 +69,6 @@ class OrderedBuilder {
   }
 
   bool key(string_t& k) {
-    check_depth();
     OpenNode& top = open_.back();
     JsonMembers& members = top.members;
     std::optional<std::size_t> found;
@@ -103,8 +104,10 @@ class OrderedBuilder {
   }
 
  private:
-  void check_depth() const {
-    if (open_.size() > static_cast<std::size_t>(max_depth_)) {
+  // The one place the limit is applied: a container may open only while fewer than
+  // `max_depth_` are open, so values of any kind sit inside at most `max_depth_` of them.
+  void open_container() const {
+    if (open_.size() >= static_cast<std::size_t>(max_depth_)) {
       throw std::runtime_error("JSON nesting too deep");
     }
   }
@@ -112,7 +115,6 @@ class OrderedBuilder {
   // Puts a value where the text has it and returns its place in the document. Only the
   // innermost open container ever grows, so the places of the open ones stay valid.
   Json* place(Json&& value) {
-    check_depth();
     if (open_.empty()) {
       root_ = std::move(value);
       return &root_;

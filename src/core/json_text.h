@@ -14,8 +14,11 @@ std::string to_reply_text(const Json& value);
 // `newline` is the platform's text line ending.
 std::string to_file_text(const Json& value, std::string_view newline = "\n");
 
+// The most arrays and objects a request body may nest, one inside the other.
+inline constexpr int kMaxRequestJsonDepth = 64;
+
 // Parses JSON text; throws std::runtime_error with a readable message on invalid text or on
-// nesting deeper than `max_depth` (deep documents would exhaust a request thread's stack).
-Json parse_json(std::string_view text, int max_depth = 64);
+// more than `max_depth` arrays and objects nested (as read_ordered_json counts them).
+Json parse_json(std::string_view text, int max_depth = kMaxRequestJsonDepth);
 
 }  // namespace vantorix

@@ -8,7 +8,9 @@ namespace vantorix {
 
 // From now on the connection waits for a request (its head or body): it may be dropped.
 void connection_awaits_request();
-// The request has arrived whole and its endpoint runs: the connection is kept.
-void connection_serves_request();
+// The request has arrived whole: from now on the connection is kept, and true is returned. False
+// means the server has already dropped it to make room, so its endpoint must not run: a /stop
+// or /start whose reply can no longer reach the page must not take effect either.
+[[nodiscard]] bool connection_serves_request();
 
 }  // namespace vantorix

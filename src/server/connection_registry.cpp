@@ -82,9 +82,11 @@ void ConnectionRegistry::awaits_request(ConnectionSlot* slot) {
   append(slot);
 }
 
-void ConnectionRegistry::serves_request(ConnectionSlot* slot) {
+bool ConnectionRegistry::serves_request(ConnectionSlot* slot) {
   std::lock_guard<std::mutex> g(lock_);
+  if (slot->dropped) return false;
   unlink(slot);
+  return true;
 }
 
 std::size_t ConnectionRegistry::active() const {
@@ -101,8 +103,8 @@ void connection_awaits_request() {
   if (t_registry != nullptr) t_registry->awaits_request(t_slot);
 }
 
-void connection_serves_request() {
-  if (t_registry != nullptr) t_registry->serves_request(t_slot);
+bool connection_serves_request() {
+  return t_registry == nullptr || t_registry->serves_request(t_slot);
 }
 
 }  // namespace vantorix

@@ -28,7 +28,8 @@ class ConnectionRegistry {
   void release(ConnectionSlot* slot);
 
   void awaits_request(ConnectionSlot* slot);
-  void serves_request(ConnectionSlot* slot);
+  // False when the connection has been dropped already; it stays dropped.
+  bool serves_request(ConnectionSlot* slot);
 
   const ConnectionLimits& limits() const { return limits_; }
   // Connections counted against the cap (those dropped and still closing are not).

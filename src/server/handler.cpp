@@ -76,7 +76,7 @@ void SafeHandler::handle() {
     }
     const std::string& method = head_.method;
     // A POST is complete only once its body has arrived (do_POST).
-    if (method != "POST") connection_serves_request();
+    if (method != "POST" && !connection_serves_request()) return;
     if (method == "OPTIONS") {
       do_OPTIONS();
       if (head_.close_connection) return;
@@ -172,7 +172,7 @@ void SafeHandler::read_post_body() {
 void SafeHandler::do_POST() {
   try {
     read_post_body();
-    connection_serves_request();
+    if (!connection_serves_request()) return;  // dropped while its body arrived: runs nothing
     const std::string& t = head_.target;
     if (t == "/start") {
       handle_start();

@@ -100,8 +100,14 @@ HeadOutcome parse_request_head(std::string_view text) {
     // A bare CR could end a line for some other reader, and control characters in a value would
     // reach whatever quotes it: such heads are refused whole.
     if (line.find('\r') != std::string_view::npos) return error(400, "Bad header line");
+    // A folded continuation line, and a name that is empty or holds white space (also before
+    // its colon), would be read differently by a proxy or another parser in front of us.
+    if (line.front() == ' ' || line.front() == '\t') return error(400, "Bad header line");
     std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) continue;  // not a header: ignored
+    if (colon == std::string_view::npos) continue;  // not a header: ignored
+    if (colon == 0 || line.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+      return error(400, "Bad header name");
+    }
     if (has_control_character(line.substr(colon + 1))) return error(400, "Bad header value");
     if (out.head.headers.size() >= kMaxHeaders) return error(431, "Too many headers");
     out.head.headers.emplace_back(std::string(trim(line.substr(0, colon))),

@@ -1,5 +1,5 @@
-// The linear JSON reader against the library's own DOM parser with the former depth guard,
-// which it replaces: same documents, same member order, same duplicate handling, same limit.
+// The linear JSON reader against the library's own DOM parser, which it replaces: same
+// documents, same member order, same duplicate handling; and its nesting limit, literally.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,14 +11,10 @@ namespace vantorix {
 namespace {
 
 // The reader as it was before: the library's DOM parser (whose ordered map inserts by linear
-// search) with a depth callback.
-Json reference_parse(std::string_view text, int max_depth) {
-  auto guard = [max_depth](int depth, Json::parse_event_t, Json&) {
-    if (depth > max_depth) throw std::runtime_error("JSON nesting too deep");
-    return true;
-  };
+// search). The shapes compared with it are shallow.
+Json reference_parse(std::string_view text) {
   try {
-    return Json::parse(text.begin(), text.end(), guard);
+    return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
     throw std::runtime_error(e.what());
   }
@@ -76,25 +72,48 @@ TEST(JsonReader, MatchesThePreviousParserOnEveryShape) {
     many += "\"k" + std::to_string(i % 170) + "\": " + std::to_string(i);
   }
   texts.push_back(many + "}");
-  // Nesting around the limit of 64, for arrays, objects and mixtures, empty or not.
-  for (int levels : {63, 64, 65, 66}) {
-    texts.push_back(nested("[", "", "]", levels));
-    texts.push_back(nested("[", "1", "]", levels));
-    texts.push_back(nested("{\"a\": ", "1", "}", levels));
-    texts.push_back(nested("{\"a\": ", "{}", "}", levels - 1));
-    texts.push_back(nested("[{\"k\": ", "[]", "}]", levels / 2));
-    texts.push_back("[" + nested("[", "", "]", levels - 1) + ", 2]");
-  }
   for (const auto& text : texts) {
     EXPECT_EQ(outcome([&] { return parse_json(text); }),
-              outcome([&] { return reference_parse(text, 64); }))
+              outcome([&] { return reference_parse(text); }))
         << text.substr(0, 200);
   }
-  // The file reader's own deeper limit.
-  const std::string deep = nested("[", "0", "]", 1000);
-  EXPECT_EQ(outcome([&] { return parse_json(deep, 1000); }),
-            outcome([&] { return reference_parse(deep, 1000); }));
-  EXPECT_THROW(parse_json(nested("[", "0", "]", 1001), 1000), std::runtime_error);
+}
+
+// The limit counts open arrays and objects: exactly the limit is read, one more is refused,
+// whether the innermost item is a container or a plain value.
+TEST(JsonReader, NestingLimitIsTheNumberOfOpenContainers) {
+  const int limit = kMaxRequestJsonDepth;
+  ASSERT_EQ(limit, 64);
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {nested("[", "", "]", limit), true},  // containers at the limit
+      {nested("[", "", "]", limit + 1), false},
+      {nested("{\"a\": ", "{}", "}", limit - 1), true},
+      {nested("{\"a\": ", "{}", "}", limit), false},
+      {nested("[", "1", "]", limit), true},  // a value inside the limit's containers
+      {nested("[", "1", "]", limit + 1), false},
+      {nested("{\"a\": ", "\"x\"", "}", limit), true},
+      {nested("{\"a\": ", "\"x\"", "}", limit + 1), false},
+      {nested("[{\"k\": ", "1", "}]", limit / 2), true},  // mixed: two open a level
+      {"[" + nested("[{\"k\": ", "[]", "}]", limit / 2 - 1) + "]", true},
+      {nested("[{\"k\": ", "[]", "}]", limit / 2), false},
+      {"[" + nested("[", "", "]", limit - 1) + ", 2]", true},  // deepest branch first
+      {"[2, " + nested("[", "", "]", limit) + "]", false},     // deepest branch last
+  };
+  for (const auto& c : cases) {
+    std::string result = outcome([&] { return parse_json(c.text); });
+    if (c.accepted) {
+      EXPECT_EQ(result.rfind("ok ", 0), 0u) << c.text << "\n" << result;
+    } else {
+      EXPECT_EQ(result, "error JSON nesting too deep") << c.text;
+    }
+  }
+  // The exam file's own deeper limit counts the same way.
+  EXPECT_NO_THROW(parse_json(nested("[", "0", "]", 1000), 1000));
+  EXPECT_THROW(parse_json(nested("[", "[]", "]", 1000), 1000), std::runtime_error);
 }
 
 TEST(JsonReader, HundredThousandMembersKeepTheirOrder) {

@@ -13,7 +13,7 @@ namespace {
 
 using vantorix::Json;
 
-constexpr int kMaxDepth = 64;  // the request frame's limit
+constexpr int kMaxDepth = vantorix::kMaxRequestJsonDepth;
 
 int depth_of(const Json& value) {
   if (!value.is_structured() || value.empty()) return value.is_structured() ? 1 : 0;
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception& e) {
     FUZZ_CHECK(false, std::string(typeid(e).name()) + ": " + e.what());
   }
-  // The reader's limit counts the levels below the outermost one.
-  FUZZ_CHECK(depth_of(value) <= kMaxDepth + 1, text);
+  // The limit counts open arrays and objects; a plain value adds no level.
+  FUZZ_CHECK(depth_of(value) <= kMaxDepth, text);
 
   const std::string reply = vantorix::to_reply_text(value);
   FUZZ_CHECK(ascii_only(reply), reply);

@@ -204,6 +204,12 @@ TEST_F(HttpFrame, HttpLayerErrorsCarryNoCorsAndNoLogLine) {
        "HTTP/1.1 400 Bad Request"},
       {"POST /start HTTP/1.1\r\nUser-Agent: a\x01\r\nContent-Length: 2\r\n\r\n{}",
        "HTTP/1.1 400 Bad Request"},
+
+      // Field lines that another reader in front of the agent could take differently.
+      {"POST /start HTTP/1.1\r\nContent-Length : 2\r\n\r\n{}", "HTTP/1.1 400 Bad Request"},
+      {"GET /status HTTP/1.1\r\nOrigin: http://localhost:5174\r\n folded\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"GET /status HTTP/1.1\r\n: no-name\r\n\r\n", "HTTP/1.1 400 Bad Request"},
   };
   for (const auto& c : cases) {
     RawConnection conn(kPort);

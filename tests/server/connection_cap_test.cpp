@@ -11,6 +11,7 @@
 
 #include "server/connection_activity.h"
 #include "server/connection_limits.h"
+#include "server/connection_registry.h"
 #include "server/connection_threads.h"
 #include "support/captured_log.h"
 #include "support/child_process.h"
@@ -60,7 +61,7 @@ std::shared_ptr<ConnectionThreads> command_server(std::shared_ptr<std::atomic<bo
       [release](int fd) {
         char c;
         while (::recv(fd, &c, 1, 0) == 1) {
-          if (c == 'S') connection_serves_request();
+          if (c == 'S' && !connection_serves_request()) return;
           if (c == 'A') connection_awaits_request();
           ::send(fd, &c, 1, MSG_NOSIGNAL);
           if (c == 'S') {
@@ -122,6 +123,31 @@ TEST(ConnectionCap, ANewEpisodeIsLoggedOnlyAfterRoomCameBack) {
     EXPECT_TRUE(a.dropped());
   });
   EXPECT_EQ(episodes(lines), 2);
+}
+
+// A request that completes after its connection was chosen to make room is told so, and the
+// connection does not come back to life: its endpoint must not run.
+TEST(ConnectionCap, ARequestCompletingAfterItsDropIsRefused) {
+  int fds[2][2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds[0]), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds[1]), 0);
+  ConnectionRegistry registry({1, 4});
+  ConnectionSlot* first = registry.admit(fds[0][0]).slot;
+  ASSERT_NE(first, nullptr);
+  ConnectionSlot* second = registry.admit(fds[1][0]).slot;  // takes the first one's place
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(registry.serves_request(first));
+  registry.awaits_request(first);
+  EXPECT_FALSE(registry.serves_request(first)) << "a dropped connection stays dropped";
+  EXPECT_TRUE(registry.serves_request(second));
+  EXPECT_EQ(registry.active(), 1u);
+  registry.release(first);
+  registry.release(second);
+  EXPECT_EQ(registry.active(), 0u);
+  for (auto& pair : fds) {
+    ::close(pair[0]);
+    ::close(pair[1]);
+  }
 }
 
 TEST(ConnectionLimits, KeepAReserveAndRoomForThePage) {

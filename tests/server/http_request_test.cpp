@@ -73,6 +73,33 @@ TEST(ParseRequestHead, ControlCharactersInHeaderLinesAreRefused) {
   }
 }
 
+// Field lines that readers disagree on: folded continuations and names that are empty or hold
+// white space are refused whole; a line without a colon is still ignored.
+TEST(ParseRequestHead, MalformedFieldLinesAreRefused) {
+  struct Case {
+    std::string header_lines;
+    int status;  // 0: a request
+  } cases[] = {
+      {"Origin:http://localhost:5174\r\n", 0},
+      {"Origin:   http://localhost:5174   \r\n", 0},
+      {"not a header line\r\n", 0},
+      {": empty-name\r\n", 400},
+      {"Origin : http://localhost:5174\r\n", 400},  // space between name and colon
+      {"Origin\t: http://localhost:5174\r\n", 400},
+      {"X Tab-Id: t1\r\n", 400},  // space inside the name
+      {"X-Tab-Id: t1\r\n folded-on\r\n", 400},
+      {"X-Tab-Id: t1\r\n\tfolded-on\r\n", 400},
+      {" Host: evil.example\r\n", 400},  // white space before the first field line
+  };
+  for (const auto& c : cases) {
+    HeadOutcome o = parse_request_head("GET /health HTTP/1.1\r\n" + c.header_lines);
+    EXPECT_EQ(o.kind, c.status == 0 ? HeadOutcome::Kind::request : HeadOutcome::Kind::error)
+        << c.header_lines;
+    EXPECT_EQ(o.status, c.status) << c.header_lines;
+  }
+  EXPECT_EQ(parse_request_head("GET / HTTP/1.1\r\nOrigin:x\r\n").head.header("Origin"), "x");
+}
+
 TEST(ParseRequestHead, TooManyHeaders) {
   std::string text = "GET / HTTP/1.1\r\n";
   for (int i = 0; i < 101; ++i) text += "H" + std::to_string(i) + ": v\r\n";
