@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/environment_tick.h"
 #include "core/error_text.h"
 #include "core/logger.h"
 #include "core/state.h"
@@ -13,6 +14,7 @@
 namespace vantorix {
 
 void background_monitor() {
+  EnvironmentCadence environment;
   while (state().server_running()) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     try {
@@ -22,6 +24,7 @@ void background_monitor() {
             !result["markdown_paste"].is_null()) {
           print_scan(result);
         }
+        environment_tick(environment);
       }
     } catch (...) {
       log("  Warning: Monitor error: " + error_text(std::current_exception()));

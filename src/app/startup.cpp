@@ -21,6 +21,7 @@
 #include "core/process_exit.h"
 #include "core/security.h"
 #include "core/state.h"
+#include "monitoring/environment.h"
 #include "monitoring/scanner.h"
 #include "persistence/exam_data.h"
 #include "platforms/platform_backend.h"
@@ -127,6 +128,12 @@ void agent_main(int argc, char** argv) {
     if (auto line = get_platform().desktop_coverage_line()) log(*line);
   } catch (...) {
     log("  Warning: Desktop check failed: " + error_text(std::current_exception()));
+  }
+  try {
+    // The virtual-machine verdict is taken here, once.
+    log(environment_line(check_environment()));
+  } catch (...) {
+    log("  Warning: Environment check failed: " + error_text(std::current_exception()));
   }
 
   try {

@@ -8,6 +8,7 @@ namespace vantorix {
 void State::reset_locked(bool active) {
   StateSnapshot fresh;
   fresh.exam_active = active;
+  fresh.session_number = data_.session_number;
   data_ = std::move(fresh);
 }
 
@@ -27,6 +28,7 @@ void State::start_exam(Json session_token, std::string session_secret,
                        std::optional<std::string> tab_id) {
   std::lock_guard<std::mutex> g(lock_);
   reset_locked(true);
+  ++data_.session_number;
   data_.session_token = std::move(session_token);
   data_.session_secret = std::move(session_secret);
   data_.locked_tab_id = std::move(tab_id);

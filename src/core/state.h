@@ -26,6 +26,9 @@ struct StateSnapshot {
   std::optional<Fingerprint> last_text_hash;
   std::vector<Json> violations;
   bool server_running = true;
+  // Counts the sessions started since the agent began, so that a new one can be told from the
+  // one before whatever its token.
+  std::uint64_t session_number = 0;
 };
 
 struct StopResult {

@@ -145,6 +145,8 @@ void SafeHandler::do_GET() {
       handle_health();
     } else if (t == "/coverage") {
       handle_coverage();
+    } else if (t == "/environment") {
+      handle_environment();
     } else if (t == "/status") {
       handle_status();
     } else if (t == "/detailed") {

@@ -49,6 +49,7 @@ class SafeHandler {
   virtual void handle_discover();
   virtual void handle_health();
   virtual void handle_coverage();
+  virtual void handle_environment();
   virtual void handle_status();
   virtual void handle_detailed();
   virtual void handle_exam();

@@ -11,6 +11,18 @@ std::optional<std::string> text_member(const Json& body, const char* name) {
   return value;
 }
 
+bool refused_by_tab_lock(const StateSnapshot& s, const std::optional<std::string>& tab) {
+  return s.exam_active && s.locked_tab_id && !s.locked_tab_id->empty() && tab && !tab->empty() &&
+         *tab != *s.locked_tab_id;
+}
+
+Json tab_lock_reply() {
+  Json reply = Json::object();
+  reply["error"] = "instance_locked";
+  reply["message"] = "Exam locked to another tab";
+  return reply;
+}
+
 void add_scan_summary(Json& reply, const Json& scan) {
   Json apps = Json::array();
   for (const auto& hit : scan["blocked_apps"]) apps.push_back(hit["name"]);

@@ -11,15 +11,6 @@
 #include "server/request_values.h"
 
 namespace vantorix {
-namespace {
-
-// A request from another tab than the one the active session is locked to.
-bool refused_by_tab_lock(const StateSnapshot& s, const std::optional<std::string>& tab) {
-  return s.exam_active && s.locked_tab_id && !s.locked_tab_id->empty() && tab && !tab->empty() &&
-         *tab != *s.locked_tab_id;
-}
-
-}  // namespace
 
 void SafeHandler::handle_start() {
   Validation v = _validate_request();
@@ -85,10 +76,7 @@ void SafeHandler::handle_status() {
   Validation v = _validate_request();
   if (!v.ok) return _error(v.error, 403, v.origin);
   if (refused_by_tab_lock(state().snapshot(), _get_tab_id())) {
-    Json reply = Json::object();
-    reply["error"] = "instance_locked";
-    reply["message"] = "Exam locked to another tab";
-    return _json(reply, 409, v.origin);
+    return _json(tab_lock_reply(), 409, v.origin);
   }
   Json scan = full_scan();
   StateSnapshot s = state().snapshot();

@@ -139,5 +139,38 @@ TEST_F(WaylandDesktop, WithoutSwaymsgOnlyXwaylandWindowsAreListedAndSaidSo) {
                         "listing XWayland windows only\n"));
 }
 
+// Displays as sway reports them: an output added during a session and then disabled gives two
+// changes and two log lines; two outputs showing the same rectangle are mirrored.
+TEST_F(WaylandDesktop, OutputsAddedDisabledAndMirroredAreSeen) {
+  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-1", "mode", "1280x720", "pos", "0", "0"}));
+  ASSERT_NO_FATAL_FAILURE(start_agent());
+  Json before = get("/environment", "X-Tab-Id: " + kTab);
+  EXPECT_EQ(before["displays"]["source"], "swaymsg");
+  EXPECT_EQ(before["displays"]["count"], 1) << before.dump();
+
+  start_session();
+  EXPECT_EQ(get("/environment", "X-Tab-Id: " + kTab)["changes"], Json::array());
+  ASSERT_TRUE(sway_->swaymsg({"create_output"}));
+  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "mode", "1280x720", "pos", "1280", "0"}));
+  Json two = get("/environment", "X-Tab-Id: " + kTab);
+  EXPECT_EQ(two["displays"]["count"], 2) << two.dump();
+  EXPECT_FALSE(two["displays"]["mirrored"].get<bool>());
+  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "disable"}));
+  Json one = get("/environment", "X-Tab-Id: " + kTab);
+  EXPECT_EQ(one["displays"]["count"], 1);
+  ASSERT_EQ(one["changes"].size(), 2u) << one.dump();
+  EXPECT_EQ(one["changes"][0]["from"], 1);
+  EXPECT_EQ(one["changes"][0]["to"], 2);
+  EXPECT_EQ(one["changes"][1]["from"], 2);
+  EXPECT_EQ(one["changes"][1]["to"], 1);
+  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: displays 1 → 2\n"));
+  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: displays 2 → 1\n"));
+
+  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "enable", "pos", "0", "0"}));
+  Json same = get("/environment", "X-Tab-Id: " + kTab);
+  EXPECT_EQ(same["displays"]["count"], 2) << same.dump();
+  EXPECT_TRUE(same["displays"]["mirrored"].get<bool>()) << same.dump();
+}
+
 }  // namespace
 }  // namespace vantorix

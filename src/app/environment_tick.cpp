@@ -1,0 +1,26 @@
+#include "app/environment_tick.h"
+
+#include "core/state.h"
+#include "monitoring/environment_watch.h"
+
+namespace vantorix {
+
+bool EnvironmentCadence::due(std::uint64_t session, bool active,
+                             std::chrono::steady_clock::time_point now) {
+  if (!active) {
+    session_.reset();
+    return false;
+  }
+  if (session_ == session && now - last_ < kInterval) return false;
+  session_ = session;
+  last_ = now;
+  return true;
+}
+
+void environment_tick(EnvironmentCadence& cadence) {
+  StateSnapshot s = state().snapshot();
+  if (!cadence.due(s.session_number, s.exam_active, std::chrono::steady_clock::now())) return;
+  check_environment_for_session();
+}
+
+}  // namespace vantorix

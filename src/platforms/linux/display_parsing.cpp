@@ -1,0 +1,153 @@
+#include "platforms/linux/display_parsing.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+#include "core/json_reader.h"
+
+namespace vantorix {
+namespace {
+
+constexpr int kMaxDocumentDepth = 16;
+
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i) words.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// Reads a signed decimal at the front of `text` and drops it from there.
+bool take_number(std::string_view& text, std::int64_t& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  if (ec != std::errc() || ptr == text.data()) return false;
+  text.remove_prefix(static_cast<std::size_t>(ptr - text.data()));
+  return true;
+}
+
+bool take_char(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// "1920/344x1080/194+0+0" (the millimetres are left out); negative offsets as "+-1920".
+bool read_geometry(std::string_view g, MonitorEntry& m) {
+  std::int64_t mm = 0;
+  return take_number(g, m.width) && take_char(g, '/') && take_number(g, mm) && take_char(g, 'x') &&
+         take_number(g, m.height) && take_char(g, '/') && take_number(g, mm) && take_char(g, '+') &&
+         take_number(g, m.x) && take_char(g, '+') && take_number(g, m.y) && g.empty();
+}
+
+Json read_list(std::string_view text, const char* program) {
+  Json doc;
+  try {
+    doc = read_ordered_json(text, kMaxDocumentDepth);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(program) + " printed unreadable JSON: " + e.what());
+  }
+  if (!doc.is_array()) throw std::runtime_error(std::string(program) + " printed no list");
+  return doc;
+}
+
+std::int64_t integer_of(const Json& node, const char* name) {
+  auto it = node.find(name);
+  if (it == node.end() || !it->is_number()) return 0;
+  return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
+                               : it->get<std::int64_t>();
+}
+
+std::string text_of(const Json& node, const char* name) {
+  auto it = node.find(name);
+  return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flag_of(const Json& node, const char* name) {
+  auto it = node.find(name);
+  return it != node.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::vector<MonitorEntry> parse_xrandr_monitors(std::string_view text) {
+  std::vector<MonitorEntry> monitors;
+  bool header = false;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    auto words = words_of(line);
+    if (words.empty()) continue;
+    if (words[0] == "Monitors:") {
+      header = true;
+      continue;
+    }
+    if (!header) continue;
+    if (words.size() < 3 || words[0].back() != ':') {
+      throw std::runtime_error("xrandr printed an unreadable monitor line: " + std::string(line));
+    }
+    MonitorEntry m;
+    std::string_view name = words[1];
+    if (!name.empty() && name.front() == '+') name.remove_prefix(1);
+    if (!name.empty() && name.front() == '*') {
+      m.primary = true;
+      name.remove_prefix(1);
+    }
+    m.name = std::string(name);
+    if (m.name.empty() || !read_geometry(words[2], m)) {
+      throw std::runtime_error("xrandr printed an unreadable monitor line: " + std::string(line));
+    }
+    int outputs = 0;
+    for (std::size_t i = 3; i < words.size(); ++i) outputs += words[i] != "none";
+    m.outputs = outputs > 1 ? outputs : 1;
+    monitors.push_back(std::move(m));
+  }
+  if (!header) throw std::runtime_error("xrandr printed no monitor list");
+  return monitors;
+}
+
+std::vector<MonitorEntry> parse_sway_outputs(std::string_view text) {
+  std::vector<MonitorEntry> monitors;
+  for (const Json& output : read_list(text, "swaymsg")) {
+    if (!output.is_object() || !flag_of(output, "active")) continue;
+    MonitorEntry m;
+    m.name = text_of(output, "name");
+    auto rect = output.find("rect");
+    if (rect != output.end() && rect->is_object()) {
+      m.x = integer_of(*rect, "x");
+      m.y = integer_of(*rect, "y");
+      m.width = integer_of(*rect, "width");
+      m.height = integer_of(*rect, "height");
+    }
+    m.primary = flag_of(output, "primary");
+    monitors.push_back(std::move(m));
+  }
+  return monitors;
+}
+
+std::vector<MonitorEntry> parse_hyprland_monitors(std::string_view text) {
+  std::vector<MonitorEntry> monitors;
+  for (const Json& monitor : read_list(text, "hyprctl")) {
+    if (!monitor.is_object() || flag_of(monitor, "disabled")) continue;
+    MonitorEntry m;
+    m.name = text_of(monitor, "name");
+    m.x = integer_of(monitor, "x");
+    m.y = integer_of(monitor, "y");
+    m.width = integer_of(monitor, "width");
+    m.height = integer_of(monitor, "height");
+    std::string mirror = text_of(monitor, "mirrorOf");
+    if (!mirror.empty() && mirror != "none") m.mirror_of = mirror;
+    monitors.push_back(std::move(m));
+  }
+  return monitors;
+}
+
+}  // namespace vantorix

@@ -1,0 +1,194 @@
+// The Linux environment checks with stand-in programs and files: which program answers, what a
+// failure gives, the virtual-machine fallbacks and the remote-control rule.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platforms/linux/environment_probe.h"
+#include "platforms/linux/remote_control_rule.h"
+#include "support/captured_log.h"
+
+namespace vantorix {
+namespace {
+
+RunResult exited(int code, std::string output) {
+  RunResult r;
+  r.status = RunResult::Status::exited;
+  r.exit_code = code;
+  r.output = std::move(output);
+  return r;
+}
+
+RunResult missing() {
+  RunResult r;
+  r.status = RunResult::Status::missing;
+  return r;
+}
+
+// Answers each program by its name; records what was run.
+struct Programs {
+  std::map<std::string, RunResult> answers;
+  std::vector<std::string> ran;
+  ProgramRun run() {
+    return [this](const std::vector<std::string>& argv) {
+      std::string line;
+      for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
+      ran.push_back(line);
+      auto it = answers.find(argv[0]);
+      return it == answers.end() ? missing() : it->second;
+    };
+  }
+};
+
+DesktopSession session(DesktopSession::Kind kind, std::string compositor, bool x) {
+  DesktopSession s;
+  s.kind = kind;
+  s.compositor = std::move(compositor);
+  s.x_display = x;
+  return s;
+}
+
+TEST(LinuxDisplays, TheSessionChoosesTheProgram) {
+  Programs p;
+  p.answers["xrandr"] = exited(0, "Monitors: 1\n 0: +*eDP-1 1920/344x1080/194+0+0  eDP-1\n");
+  p.answers["swaymsg"] = exited(0, R"([{"name": "HEADLESS-1", "active": true,
+      "rect": {"x": 0, "y": 0, "width": 800, "height": 600}}])");
+  p.answers["hyprctl"] = exited(0, R"([{"name": "DP-1", "x": 0, "y": 0, "width": 1, "height": 1,
+      "mirrorOf": "none"}])");
+  using K = DesktopSession::Kind;
+  EXPECT_EQ(linux_display_layout(session(K::x11, "", true), p.run()).source, "xrandr");
+  EXPECT_EQ(linux_display_layout(session(K::wayland, "sway", true), p.run()).source, "swaymsg");
+  EXPECT_EQ(linux_display_layout(session(K::wayland, "hyprland", false), p.run()).source,
+            "hyprctl");
+  EXPECT_EQ(linux_display_layout(session(K::wayland, "gnome", true), p.run()).source, "xrandr")
+      << "XWayland";
+  EXPECT_EQ(linux_display_layout(session(K::none, "", false), p.run()).source, "none");
+  EXPECT_EQ(p.ran, (std::vector<std::string>{"xrandr --listmonitors", "swaymsg -t get_outputs -r",
+                                             "hyprctl monitors -j", "xrandr --listmonitors"}));
+}
+
+TEST(LinuxDisplays, FailuresGiveNoneAndOneWarningPerEpisode) {
+  Programs p;
+  const DesktopSession x11 = session(DesktopSession::Kind::x11, "", true);
+  std::vector<DisplayLayout> layouts;
+  p.answers["xrandr"] = exited(0, "Monitors: 0\n");
+  ASSERT_EQ(linux_display_layout(x11, p.run()).source, "xrandr");  // no episode running
+  p.answers.clear();
+  auto lines = testing_support::logged_messages([&] {
+    layouts.push_back(linux_display_layout(x11, p.run()));  // missing
+    p.answers["xrandr"] = exited(0, "garbage\n");
+    layouts.push_back(linux_display_layout(x11, p.run()));  // unreadable
+    p.answers["xrandr"] = exited(1, "");
+    layouts.push_back(linux_display_layout(x11, p.run()));  // failed
+    p.answers["xrandr"] = exited(0, "Monitors: 0\n");
+    layouts.push_back(linux_display_layout(x11, p.run()));  // answers: the episode ends
+    p.answers.clear();
+    layouts.push_back(linux_display_layout(x11, p.run()));
+  });
+  for (std::size_t i : {0u, 1u, 2u, 4u}) {
+    EXPECT_EQ(layouts[i].source, "none") << i;
+    EXPECT_TRUE(layouts[i].monitors.empty()) << i;
+  }
+  EXPECT_EQ(layouts[3].source, "xrandr");
+  EXPECT_EQ(lines, (std::vector<std::string>{"  Warning: Display check failed: xrandr not found",
+                                             "  Warning: Display check failed: xrandr not found"}));
+}
+
+TEST(LinuxVirtualMachine, DetectVirtFirstThenTheFirmwareStrings) {
+  std::map<std::string, std::string> files = {
+      {"/sys/class/dmi/id/sys_vendor", "VMware, Inc.\n"},
+      {"/sys/class/dmi/id/product_name", "VMware Virtual Platform\n"},
+      {"/proc/cpuinfo", "processor : 0\nflags : fpu vme hypervisor lahf_lm\n\nprocessor : 1\n"},
+  };
+  SmallFileRead read = [&](const std::string& path) -> std::optional<std::string> {
+    auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  };
+  Programs p;
+  p.answers["systemd-detect-virt"] = exited(1, "none\n");
+  VirtualMachineVerdict v = linux_virtual_machine(p.run(), read);
+  EXPECT_FALSE(v.detected) << "the system's own answer stands";
+  EXPECT_EQ(v.evidence, std::vector<std::string>{"systemd-detect-virt --vm: none"});
+
+  p.answers["systemd-detect-virt"] = exited(0, "oracle\n");
+  v = linux_virtual_machine(p.run(), read);
+  EXPECT_TRUE(v.detected);
+  EXPECT_EQ(v.vendor, "VirtualBox");
+
+  p.answers.clear();  // not installed: the firmware strings decide
+  v = linux_virtual_machine(p.run(), read);
+  EXPECT_TRUE(v.detected);
+  EXPECT_EQ(v.vendor, "VMware");
+  ASSERT_EQ(v.evidence.size(), 3u);
+  EXPECT_EQ(v.evidence[0], "sys_vendor: VMware, Inc.");
+  EXPECT_NE(v.evidence[2].find("/proc/cpuinfo"), std::string::npos);
+
+  files["/sys/class/dmi/id/sys_vendor"] = "LG Electronics\n";
+  files["/sys/class/dmi/id/product_name"] = "16Z90S-G.AA79U1\n";
+  v = linux_virtual_machine(p.run(), read);
+  EXPECT_FALSE(v.detected) << "the hypervisor flag alone is no verdict";
+  EXPECT_EQ(v.evidence.size(), 3u);
+}
+
+TEST(LinuxRemoteControl, HowEachServerIsJudged) {
+  struct Case {
+    const char* name;
+    RemoteFacts facts;
+    bool detected;
+  };
+  const EstablishedConnection client{3389, "192.168.1.20:50122"};
+  const std::vector<Case> cases = {
+      {"nothing", {}, false},
+      {"logind remote", {"yes", ":0", {}, {}, {}}, true},
+      {"logind local", {"no", ":0", {}, {}, {}}, false},
+      {"ssh with local display", {{}, ":0", "10.0.0.2 5022 10.0.0.1 22", {}, {}}, false},
+      {"ssh forwarded display", {{}, "localhost:10.0", "10.0.0.2 5022 10.0.0.1 22", {}, {}}, true},
+      {"forwarded-looking display without ssh", {{}, "localhost:10.0", {}, {}, {}}, false},
+      {"x11vnc as this user", {{}, ":0", {}, {{"x11vnc", {"-forever"}, true}}, {}}, true},
+      {"x11vnc of another user", {{}, ":0", {}, {{"x11vnc", {}, false}}, {}}, false},
+      {"wayvnc", {{}, {}, {}, {{"wayvnc", {}, true}}, {}}, true},
+      {"Xtigervnc serving this display",
+       {{}, ":1", {}, {{"Xtigervnc", {":1", "-geometry", "1280x800"}, true}}, {}},
+       true},
+      {"Xvnc serving another display", {{}, ":0", {}, {{"Xvnc", {":2"}, false}}, {}}, false},
+      {"xrdp idle", {{}, ":0", {}, {{"xrdp", {}, false}}, {}}, false},
+      {"xrdp with a client", {{}, ":10", {}, {{"xrdp", {}, false}}, {client}}, true},
+      {"krfb idle", {{}, ":0", {}, {{"krfb", {}, true}}, {}}, false},
+      {"gnome daemon with a client",
+       {{}, {}, {}, {{"gnome-remote-desktop-daemon", {}, true}}, {client}},
+       true},
+  };
+  for (const auto& c : cases) {
+    RemoteControlFinding f = judge_remote_control(c.facts);
+    EXPECT_EQ(f.detected, c.detected) << c.name;
+    EXPECT_TRUE(f.checked);
+    if (c.detected) {
+      EXPECT_FALSE(f.evidence.empty()) << c.name;
+    }
+  }
+  EXPECT_EQ(judge_remote_control({{}, ":10", {}, {{"xrdp", {}, false}}, {client}}).evidence,
+            std::vector<std::string>{
+                "xrdp is running with a client connected (port 3389 from 192.168.1.20:50122)"});
+}
+
+TEST(LinuxRemoteControl, EstablishedConnectionsOnRemoteDesktopPorts) {
+  // Listening 3389 (0A), established 3389 from 192.168.1.20, established to a remote VNC server
+  // (local port is ephemeral: viewing another machine is not being seen), established 5901.
+  const std::string tcp =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
+      "   0: 00000000:0D3D 00000000:0000 0A 00000000:00000000 00:00000000 00000000  0\n"
+      "   1: 0F01A8C0:0D3D 1401A8C0:C3CA 01 00000000:00000000 00:00000000 00000000  0\n"
+      "   2: 0F01A8C0:B5F2 0501A8C0:170C 01 00000000:00000000 00:00000000 00000000  1000\n"
+      "   3: 0100007F:170D 0100007F:E2A0 01 00000000:00000000 00:00000000 00000000  1000\n";
+  auto found = parse_tcp_table(tcp);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].local_port, 3389);
+  EXPECT_EQ(found[0].peer, "192.168.1.20:50122");
+  EXPECT_EQ(found[1].local_port, 5901);
+  EXPECT_EQ(found[1].peer, "127.0.0.1:58016");
+  EXPECT_TRUE(parse_tcp_table("").empty());
+}
+
+}  // namespace
+}  // namespace vantorix
