@@ -80,3 +80,14 @@ if(Python3_FOUND)
     LABELS "windows;desktop" TIMEOUT 600 RESOURCE_LOCK agent_port
     ENVIRONMENT "${wine_env}")
 endif()
+
+# A quick restart after serving binds the port at once: stopped with Ctrl+C and started again
+# while its last connections are still closing.
+if(Python3_FOUND)
+  add_test(NAME windows_restart_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/restart_under_wine.py
+                   $<TARGET_FILE:vantorix-agent>)
+  set_tests_properties(windows_restart_under_wine PROPERTIES
+    LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()

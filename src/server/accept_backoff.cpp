@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "server/http_server.h"
+#include "server/socket_api.h"
 
 namespace vantorix {
+
+bool AcceptBackoff::is_shortage(int err) { return socket_out_of_handles(err); }
 
 AcceptBackoff::Step AcceptBackoff::on_shortage(int err) {
   Step step;

@@ -1,18 +1,15 @@
 #include "server/connection_threads.h"
 
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
 #include "core/logger.h"
+#include "server/connection_threads_start.h"
+#include "server/socket_api.h"
 
 namespace vantorix {
 namespace {
 
-constexpr std::size_t kConnectionStack = 512 * 1024;
 // Enough spare threads for a burst of concurrent clients, so that none has to be created anew.
 constexpr int kMaxWaiting = 64;
 constexpr std::chrono::seconds kWaitForNext{2};
@@ -20,12 +17,12 @@ constexpr std::chrono::seconds kWaitForNext{2};
 struct Start {
   std::shared_ptr<ConnectionThreads> owner;
   ConnectionSlot* slot;
-  int fd;
+  SocketHandle fd;
 };
 
-void close_connection(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  ::close(fd);
+void close_connection(SocketHandle fd) {
+  shutdown_socket(fd, SocketSide::send);
+  close_socket(fd);
 }
 
 }  // namespace
@@ -35,7 +32,7 @@ std::shared_ptr<ConnectionThreads> ConnectionThreads::create(Handler handler,
   return std::shared_ptr<ConnectionThreads>(new ConnectionThreads(std::move(handler), limits));
 }
 
-void ConnectionThreads::dispatch(int fd) {
+void ConnectionThreads::dispatch(SocketHandle fd) {
   ConnectionRegistry::Admission a = registry_.admit(fd);
   if (a.episode_started) {
     log("  ⚠️ Connection limit reached (" + std::to_string(registry_.limits().cap) +
@@ -59,14 +56,7 @@ void ConnectionThreads::dispatch(int fd) {
     return;
   }
   auto* start = new Start{shared_from_this(), a.slot, fd};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, kConnectionStack);
-  pthread_t tid;
-  int rc = pthread_create(&tid, &attr, &ConnectionThreads::thread_main, start);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
+  if (!start_connection_thread(&ConnectionThreads::thread_main, start)) {
     delete start;
     registry_.release(a.slot);
     close_connection(fd);
@@ -77,14 +67,14 @@ void* ConnectionThreads::thread_main(void* arg) {
   std::unique_ptr<Start> start(static_cast<Start*>(arg));
   std::shared_ptr<ConnectionThreads> self = std::move(start->owner);
   ConnectionSlot* slot = start->slot;
-  int fd = start->fd;
+  SocketHandle fd = start->fd;
   do {
     self->serve(slot, fd);
   } while (self->next_connection(slot, fd));
   return nullptr;
 }
 
-void ConnectionThreads::serve(ConnectionSlot* slot, int fd) {
+void ConnectionThreads::serve(ConnectionSlot* slot, SocketHandle fd) {
   bind_connection_thread(&registry_, slot);
   try {
     handler_(fd);
@@ -92,12 +82,13 @@ void ConnectionThreads::serve(ConnectionSlot* slot, int fd) {
     // An error that escapes the handler ends this connection only.
   }
   bind_connection_thread(nullptr, nullptr);
-  // Unregistered while the descriptor is still open, so it is never shut down once reused.
+  // Unregistered while the socket is still open, so it is never shut down once its handle is
+  // reused.
   registry_.release(slot);
   close_connection(fd);
 }
 
-bool ConnectionThreads::next_connection(ConnectionSlot*& slot, int& fd) {
+bool ConnectionThreads::next_connection(ConnectionSlot*& slot, SocketHandle& fd) {
   std::unique_lock<std::mutex> lk(lock_);
   if (waiting_ >= kMaxWaiting) return false;
   ++waiting_;

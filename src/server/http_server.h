@@ -4,27 +4,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "server/accept_backoff.h"
+#include "server/socket_api.h"
 
 namespace vantorix {
 
 class ConnectionThreads;
-
-// "[Errno N] text", the form of an operating-system error in log lines.
-std::string os_error_text(int err);
-
-// An operating-system (socket) error.
-class OsError : public std::runtime_error {
- public:
-  explicit OsError(int err) : std::runtime_error(os_error_text(err)), code_(err) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
 
 // Thrown out of serve_forever_safe when Ctrl+C arrives while the loop runs.
 class ServerInterrupted : public std::exception {
@@ -33,11 +20,12 @@ class ServerInterrupted : public std::exception {
 };
 
 // The loopback HTTP server: a guarded accept loop on the calling thread, one detached thread per
-// connection.
+// connection. The same loop runs on every system; socket_api.h and socket_listener.h hold the
+// calls that differ.
 class StableServer {
  public:
   // Serves one accepted connection on its own thread; the server closes the socket afterwards.
-  using ConnectionHandler = std::function<void(int fd)>;
+  using ConnectionHandler = std::function<void(SocketHandle fd)>;
 
   // Binds and listens; throws OsError when that fails.
   StableServer(const std::string& host, int port, ConnectionHandler handler);
@@ -63,7 +51,6 @@ class StableServer {
   virtual void handle_request();
 
  private:
-  int accept_one(int& err);
   void pause(std::chrono::milliseconds wait);
 
   void count_error(const std::string& line, const std::string& trace);
@@ -71,7 +58,7 @@ class StableServer {
   std::atomic<bool> shutdown_{false};
   int consecutive_errors_ = 0;
   static constexpr int _MAX_CONSECUTIVE_ERRORS = 10;
-  int fd_ = -1;
+  SocketHandle fd_ = kNoSocket;
   int port_ = 0;
   std::shared_ptr<ConnectionThreads> threads_;
   AcceptBackoff backoff_;

@@ -1,81 +1,69 @@
 #include "server/timed_socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <boost/asio/error.hpp>
-#include <cerrno>
+
+#include "server/socket_api.h"
 
 namespace vantorix {
 namespace {
 
-boost::system::error_code errno_code(int err) { return {err, boost::system::system_category()}; }
+// Socket errors are the system's own codes, which its category names.
+boost::system::error_code system_code(int err) { return {err, boost::system::system_category()}; }
 
 }  // namespace
 
 TimedSocket::~TimedSocket() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != kNoSocket) close_socket(fd_);
 }
 
 TimedSocket TimedSocket::connect_loopback(int port, std::chrono::milliseconds timeout) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) throw boost::system::system_error(errno_code(errno), "socket");
-  TimedSocket sock(fd, timeout);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EINPROGRESS) throw boost::system::system_error(errno_code(errno), "connect");
+  int err = 0;
+  SocketHandle s = open_stream_socket(err);
+  if (s == kNoSocket) throw boost::system::system_error(system_code(err), "socket");
+  TimedSocket sock(s, timeout);
+  err = connect_loopback_start(s, port);
+  if (err != 0) {
+    if (!connect_in_progress(err)) throw boost::system::system_error(system_code(err), "connect");
     boost::system::error_code ec;
-    if (!sock.wait_for(POLLOUT, ec)) throw boost::system::system_error(ec, "connect");
-    int err = 0;
-    socklen_t len = sizeof err;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    if (err != 0) throw boost::system::system_error(errno_code(err), "connect");
+    if (!sock.wait_for(SocketDirection::write, ec))
+      throw boost::system::system_error(ec, "connect");
+    err = pending_socket_error(s);
+    if (err != 0) throw boost::system::system_error(system_code(err), "connect");
   }
   return sock;
 }
 
-bool TimedSocket::wait_for(short events, boost::system::error_code& ec) {
-  pollfd p{fd_, events, 0};
-  auto deadline = std::chrono::steady_clock::now() + timeout_;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0) left = std::chrono::milliseconds(0);
-    int r = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (r > 0) return true;
-    if (r == 0) {
+bool TimedSocket::wait_for(SocketDirection direction, boost::system::error_code& ec) {
+  int err = 0;
+  switch (wait_socket(fd_, direction, timeout_, err)) {
+    case SocketWait::ready:
+      return true;
+    case SocketWait::timed_out:
       ec = boost::asio::error::timed_out;
       return false;
-    }
-    if (errno != EINTR) {
-      ec = errno_code(errno);
-      return false;
-    }
+    case SocketWait::failed:
+      break;
   }
+  ec = system_code(err);
+  return false;
 }
 
 std::size_t TimedSocket::read_raw(void* data, std::size_t size, boost::system::error_code& ec) {
   ec = {};
   for (;;) {
-    ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
+    int err = 0;
+    std::ptrdiff_t n = receive_some(fd_, data, size, err);
     if (n > 0) return static_cast<std::size_t>(n);
     if (n == 0) {
       ec = boost::asio::error::eof;
       return 0;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      ec = errno_code(errno);
+    if (socket_call_interrupted(err)) continue;
+    if (!socket_would_block(err)) {
+      ec = system_code(err);
       return 0;
     }
-    if (!wait_for(POLLIN, ec)) return 0;
+    if (!wait_for(SocketDirection::read, ec)) return 0;
   }
 }
 
@@ -83,14 +71,15 @@ std::size_t TimedSocket::write_raw(const void* data, std::size_t size,
                                    boost::system::error_code& ec) {
   ec = {};
   for (;;) {
-    ssize_t n = ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    int err = 0;
+    std::ptrdiff_t n = send_some(fd_, data, size, err);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      ec = errno_code(errno);
+    if (socket_call_interrupted(err)) continue;
+    if (!socket_would_block(err)) {
+      ec = system_code(err);
       return 0;
     }
-    if (!wait_for(POLLOUT, ec)) return 0;
+    if (!wait_for(SocketDirection::write, ec)) return 0;
   }
 }
 
@@ -104,10 +93,10 @@ void TimedSocket::write_all(std::string_view bytes, boost::system::error_code& e
 }
 
 void TimedSocket::shutdown_and_close() {
-  if (fd_ < 0) return;
-  ::shutdown(fd_, SHUT_WR);
-  ::close(fd_);
-  fd_ = -1;
+  if (fd_ == kNoSocket) return;
+  shutdown_socket(fd_, SocketSide::send);
+  close_socket(fd_);
+  fd_ = kNoSocket;
 }
 
 }  // namespace vantorix

@@ -6,28 +6,31 @@
 #include <cstddef>
 #include <string_view>
 
+#include "server/socket_api.h"
+
 namespace vantorix {
 
 // A connected TCP socket on which every single read and write waits at most `timeout`.
 // Meets Beast's SyncReadStream and SyncWriteStream, so the HTTP client can run over it too.
+// Sockets reach it in non-blocking mode or are only ever read and written without waiting.
 class TimedSocket {
  public:
-  TimedSocket(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
+  TimedSocket(SocketHandle fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
   ~TimedSocket();
   TimedSocket(const TimedSocket&) = delete;
   TimedSocket& operator=(const TimedSocket&) = delete;
   TimedSocket(TimedSocket&& other) noexcept : fd_(other.fd_), timeout_(other.timeout_) {
-    other.fd_ = -1;
+    other.fd_ = kNoSocket;
   }
 
   // Connects to 127.0.0.1:port within `timeout`; throws boost::system::system_error.
   static TimedSocket connect_loopback(int port, std::chrono::milliseconds timeout);
 
-  int fd() const { return fd_; }
+  SocketHandle fd() const { return fd_; }
   // Gives the descriptor up without closing it.
-  int release() {
-    int f = fd_;
-    fd_ = -1;
+  SocketHandle release() {
+    SocketHandle f = fd_;
+    fd_ = kNoSocket;
     return f;
   }
 
@@ -75,9 +78,9 @@ class TimedSocket {
   }
 
  private:
-  bool wait_for(short events, boost::system::error_code& ec);
+  bool wait_for(SocketDirection direction, boost::system::error_code& ec);
 
-  int fd_;
+  SocketHandle fd_;
   std::chrono::milliseconds timeout_;
 };
 
