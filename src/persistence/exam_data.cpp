@@ -69,9 +69,21 @@ void ExamPersistence::_load_data() {
     data_ = fresh_document();
     return;
   }
+  std::string text;
   try {
     if (ec) throw std::runtime_error("cannot check " + data_file_.string() + ": " + ec.message());
-    data_ = parse_document(read_file_bytes(data_file_));
+    text = read_file_bytes(data_file_);
+  } catch (const std::exception& e) {
+    // Held by another program or not readable just now: the file may well be whole, and it is
+    // the only copy of the identity history. It stays as it is, and nothing is saved over it.
+    log("  ⚠️ Could not load exam data: " + excerpt_for_log(e.what()) +
+        " (left in place; it will not be overwritten)");
+    unread_in_place_ = true;
+    data_ = fresh_document();
+    return;
+  }
+  try {
+    data_ = parse_document(text);
   } catch (const std::exception& e) {
     // The file may be the only copy of earlier records: move it out of the way before the fresh
     // document is ever saved in its place.
@@ -105,6 +117,14 @@ bool ExamPersistence::_set_aside_unloadable(std::string& kept_as) {
 
 void ExamPersistence::_save_data() {
   try {
+    if (unread_in_place_) {
+      std::error_code ec;
+      if (fs::symlink_status(data_file_, ec).type() != fs::file_type::not_found) {
+        throw std::runtime_error(data_file_.string() +
+                                 " could not be read at start-up; not overwriting it");
+      }
+      unread_in_place_ = false;  // gone meanwhile: nothing left to protect
+    }
     if (unloadable_in_place_) {
       std::error_code ec;
       if (fs::symlink_status(data_file_, ec).type() == fs::file_type::not_found) {

@@ -44,6 +44,8 @@ class ExamPersistence {
   std::string device_id_;
   // The file at data_file_ failed to load and is still in place: saving would destroy it.
   bool unloadable_in_place_ = false;
+  // The file at data_file_ could not be read at all: it is never set aside or saved over.
+  bool unread_in_place_ = false;
   std::string set_aside_error_;
   std::mutex lock_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/security.h"
@@ -39,6 +40,28 @@ class FileHandle {
   HANDLE h_;
 };
 
+// Errors of a file that another program (an antivirus, a backup or indexing program) holds for
+// a moment. They are tried again for about a second and a half before they count.
+bool held_elsewhere(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+         err == ERROR_ACCESS_DENIED;
+}
+
+constexpr DWORD kRetryPausesMillis[] = {20, 40, 80, 160, 200, 200, 200, 200, 200, 200};
+
+// Runs `attempt` (true on success, otherwise false with the error code set) until it succeeds,
+// fails otherwise than by a file held elsewhere, or the pauses are used up. ERROR_SUCCESS or the
+// last error.
+template <typename Attempt>
+DWORD retry_while_held(Attempt attempt) {
+  for (std::size_t i = 0;; ++i) {
+    if (attempt()) return ERROR_SUCCESS;
+    const DWORD err = ::GetLastError();
+    if (!held_elsewhere(err) || i == std::size(kRetryPausesMillis)) return err;
+    ::Sleep(kRetryPausesMillis[i]);
+  }
+}
+
 std::string local_stamp() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -51,19 +74,30 @@ std::string local_stamp() {
 }  // namespace
 
 std::string read_file_bytes(const fs::path& path) {
-  FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (f.get() == INVALID_HANDLE_VALUE) throw sys_error("cannot open", path, ::GetLastError());
   std::string bytes;
-  char buf[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(f.get(), buf, sizeof buf, &n, nullptr)) {
-      throw sys_error("cannot read", path, ::GetLastError());
+  const char* failed = "cannot open";
+  const DWORD err = retry_while_held([&] {
+    bytes.clear();
+    failed = "cannot open";
+    FileHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f.get() == INVALID_HANDLE_VALUE) return false;
+    failed = "cannot read";
+    char buf[65536];
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadFile(f.get(), buf, sizeof buf, &n, nullptr)) {
+        // Closing the handle may touch the thread's last error.
+        const DWORD read_err = ::GetLastError();
+        f.close();
+        ::SetLastError(read_err);
+        return false;
+      }
+      if (n == 0) return true;
+      bytes.append(buf, n);
     }
-    if (n == 0) break;
-    bytes.append(buf, n);
-  }
+  });
+  if (err != ERROR_SUCCESS) throw sys_error(failed, path, err);
   return bytes;
 }
 
@@ -98,13 +132,15 @@ void replace_file_atomically(const fs::path& target, std::string_view bytes) {
     }
     if (!::FlushFileBuffers(f.get())) throw sys_error("cannot flush", temp, ::GetLastError());
     if (!f.close()) throw sys_error("cannot write", temp, ::GetLastError());
-    if (!::MoveFileExW(temp.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      throw sys_error("cannot replace", target, ::GetLastError());
-    }
+    const DWORD err = retry_while_held([&] {
+      return ::MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    });
+    if (err != ERROR_SUCCESS) throw sys_error("cannot replace", target, err);
   } catch (...) {
     if (f.get() != INVALID_HANDLE_VALUE) f.close();
-    ::DeleteFileW(temp.c_str());
+    // A scanner may be looking at the new file just now.
+    retry_while_held([&] { return ::DeleteFileW(temp.c_str()) != FALSE; });
     throw;
   }
 }
@@ -114,8 +150,10 @@ fs::path set_aside_file(const fs::path& path) {
   for (int n = 1; n <= 1000; ++n) {
     fs::path candidate = n == 1 ? base : base + L"-" + std::to_wstring(n);
     // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced.
-    if (::MoveFileExW(path.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) return candidate;
-    DWORD err = ::GetLastError();
+    const DWORD err = retry_while_held([&] {
+      return ::MoveFileExW(path.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+    });
+    if (err == ERROR_SUCCESS) return candidate;
     if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) continue;
     throw sys_error("cannot rename", path, err);
   }

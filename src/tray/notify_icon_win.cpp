@@ -50,7 +50,12 @@ HICON make_icon(const RgbaImage& image) {
   HBITMAP colour = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
                                       DIB_RGB_COLORS, &bits, nullptr, 0);
   if (screen != nullptr) ::ReleaseDC(nullptr, screen);
-  if (colour == nullptr || bits == nullptr) fail("CreateDIBSection");
+  if (colour == nullptr || bits == nullptr) {
+    const DWORD err = ::GetLastError();
+    if (colour != nullptr) ::DeleteObject(colour);
+    ::SetLastError(err);
+    fail("CreateDIBSection");
+  }
   auto* out = static_cast<unsigned char*>(bits);
   const std::vector<std::uint8_t>& in = image.bytes();
   const std::size_t row = static_cast<std::size_t>(n) * 4;
@@ -101,6 +106,8 @@ struct NotifyIconWindow::Native {
   DWORD thread_id = 0;
   UINT taskbar_created = 0;
   bool added = false;
+  // An update failed and was logged; quiet until the icon shows an update again.
+  bool update_failing = false;
   std::string title;
   ActionHandler on_action;
 
@@ -119,8 +126,11 @@ struct NotifyIconWindow::Native {
   // Adds the icon; while the notification area is not there yet, tries again every second.
   void add_icon() {
     NOTIFYICONDATAW data = icon_data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
-    added = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    // An icon the notification area still knows refuses NIM_ADD; modifying it shows it is there.
+    added = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE ||
+            ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
     if (added) {
+      update_failing = false;
       ::KillTimer(window, kRetryTimer);
     } else {
       ::SetTimer(window, kRetryTimer, kRetryMillis, nullptr);
@@ -135,21 +145,38 @@ struct NotifyIconWindow::Native {
     added = false;
   }
 
+  // One line for a run of failed updates (Explorer restarted or killed fails every one).
+  void update_failed(const std::string& why) {
+    if (!update_failing) log("  ⚠️ Tray status update failed: " + why);
+    update_failing = true;
+  }
+
   // A new image for every verdict, as the tooltip changes with it.
   void show_verdict(bool is_clean) {
+    HICON next = nullptr;
     try {
-      HICON next = make_icon(draw_shield(is_clean ? "green" : "red"));
-      HICON previous = icon;
-      icon = next;
-      title = std::string(tray_title_for(is_clean));
-      if (added) {
-        NOTIFYICONDATAW data = icon_data(NIF_ICON | NIF_TIP);
-        if (!::Shell_NotifyIconW(NIM_MODIFY, &data)) fail("Shell_NotifyIconW");
-      }
-      if (previous != nullptr) ::DestroyIcon(previous);
+      next = make_icon(draw_shield(is_clean ? "green" : "red"));
     } catch (...) {
-      log("  ⚠️ Tray status update failed: " + error_text(std::current_exception()));
+      update_failed(error_text(std::current_exception()));
+      return;
     }
+    HICON previous = icon;
+    icon = next;
+    title = std::string(tray_title_for(is_clean));
+    if (added) {
+      NOTIFYICONDATAW data = icon_data(NIF_ICON | NIF_TIP);
+      if (::Shell_NotifyIconW(NIM_MODIFY, &data)) {
+        update_failing = false;
+      } else {
+        update_failed("Shell_NotifyIconW: " + win32_error_text(::GetLastError()) +
+                      "; adding the icon again");
+        // The notification area no longer knows the icon: add it anew, now or by the timer.
+        added = false;
+        add_icon();
+      }
+    }
+    // The notification area keeps its own copy: the old image goes whatever became of the update.
+    if (previous != nullptr) ::DestroyIcon(previous);
   }
 
   void show_menu() {

@@ -50,7 +50,10 @@ bool has_line_starting(const std::vector<std::string>& messages, const std::stri
   return false;
 }
 
-TEST_F(ChildFolder, UnreadableFileIsSetAsideBeforeItIsSavedOver) {
+// A file that cannot be read may be whole (on Windows another program may hold it): unlike a
+// file that was read and failed to parse, it is neither set aside nor saved over, and the
+// agent goes on with its identity records in memory.
+TEST_F(ChildFolder, UnreadableFileIsLeftInPlaceAndNeverSavedOver) {
   const fs::path f = file();
   auto run = run_in_child(
       [&] {
@@ -58,25 +61,28 @@ TEST_F(ChildFolder, UnreadableFileIsSetAsideBeforeItIsSavedOver) {
         write_text(f, kGoodFile);
         chmod(f.c_str(), 0);
         ExamPersistence store(f);
-        store.start_exam_session("new", "t", "ua");
+        Json result = store.start_exam_session("new", "t", "ua");
+        std::cout << "RESULT " << result.dump() << "\n";
         return 0;
       },
       /*unprivileged=*/true);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const auto messages = log_messages(run.output);
-  std::smatch m;
   ASSERT_FALSE(messages.empty());
-  ASSERT_TRUE(std::regex_match(
-      messages[0], m,
-      std::regex(
-          R"(^  ⚠️ Could not load exam data: cannot open .*Permission denied \(kept as (.+)\)$)")))
+  EXPECT_TRUE(std::regex_match(messages[0],
+                               std::regex(R"(^  ⚠️ Could not load exam data: cannot open .*)"
+                                          R"(Permission denied \(left in place; it will not be )"
+                                          R"(overwritten\)$)")))
       << messages[0];
-  const fs::path kept = m[1].str();
-  fs::permissions(kept, fs::perms::owner_read);
-  EXPECT_EQ(read_text(kept), kGoodFile);
-  const Json doc = parse_json(read_text(f));
-  EXPECT_TRUE(doc["exams"].contains("new"));
-  EXPECT_FALSE(doc["exams"].contains("old"));
+  EXPECT_TRUE(has_line_starting(messages, "  ⚠️ Could not save exam data: " + f.string() +
+                                              " could not be read at start-up; not overwriting it"))
+      << run.output;
+  EXPECT_NE(run.output.find(R"(RESULT {"exam_id":"new","session_count":1,)"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(names_containing(data_, ".bad-").empty());
+  EXPECT_TRUE(names_containing(data_, ".tmp-").empty());
+  fs::permissions(f, fs::perms::owner_read);
+  EXPECT_EQ(read_text(f), kGoodFile);
 }
 
 TEST_F(ChildFolder, ReadOnlyFolderLogsTheSaveFailureAndTheNextSaveCatchesUp) {

@@ -173,5 +173,21 @@ TEST_F(BackendTest, TheProcessSnapshotGivesWholeNamesToTheBlockedAppScan) {
   EXPECT_THAT(lines, ElementsAre("  ⚠️ Process scan error: [WinError 5] fake failure"));
 }
 
+// Measured on each request: a session that loses its input desktop (locked, or the agent
+// started as a service) reports blind window scans until the desktop is back.
+TEST_F(BackendTest, CoverageSaysNoWindowsWithoutAnInputDesktop) {
+  const std::string seen =
+      R"({"session":"windows","compositor":null,"windows":"all","clipboard":"windows",)"
+      R"("processes":"all"})";
+  const std::string blind =
+      R"({"session":"windows","compositor":null,"windows":"none","clipboard":"windows",)"
+      R"("processes":"all"})";
+  EXPECT_EQ(coverage_record(backend.desktop_coverage()).dump(), seen);
+  api.input_desktop = false;
+  EXPECT_EQ(coverage_record(backend.desktop_coverage()).dump(), blind);
+  api.input_desktop = true;
+  EXPECT_EQ(coverage_record(backend.desktop_coverage()).dump(), seen);
+}
+
 }  // namespace
 }  // namespace vantorix

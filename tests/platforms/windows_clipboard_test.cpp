@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -124,6 +125,61 @@ TEST_F(ClipboardTest, AnOpeningThatHangsCostsTheTimeOutAndIsClosedWhenItSucceeds
   EXPECT_EQ(api.texts_read(), 0);
   // The image was never seen: it counts when the clipboard opens in time.
   EXPECT_TRUE(backend.check_clipboard_for_image());
+}
+
+// A read that hangs (an owner rendering delayed data) is released only after the check has
+// answered: a check that waited for it would take the fake's five seconds and then judge the
+// data.
+TEST_F(ClipboardTest, AReadThatHangsCostsTheTimeOutAndItsLateThreadClosesTheClipboard) {
+  struct Case {
+    const char* what;
+    std::function<bool(WindowsBackend&)> judged;  // the check found what is on the clipboard
+  };
+  const Case cases[] = {
+      {"image", [](WindowsBackend& b) { return b.check_clipboard_for_image(); }},
+      {"text", [](WindowsBackend& b) { return b.check_clipboard_for_markdown().is_object(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state().reset_session();
+    api.clipboard = {{Win32Api::kUnicodeText, kMarkdown}, {Win32Api::kDib, "slow image"}};
+    api.hang_reads(std::chrono::seconds(5));
+    const int openings = api.clipboard_openings();
+    bool judged = true;
+    EXPECT_THAT(logged_messages([&] { judged = c.judged(backend); }),
+                ElementsAre("  Warning: Clipboard deadlock detected (timeout=0.2s)"));
+    EXPECT_FALSE(judged);
+    EXPECT_EQ(backend.clipboard().consecutive_failures(), 1);
+    api.release_reads();
+    wait_for_openings(api, openings + 1);
+    EXPECT_FALSE(api.clipboard_open());
+    // What the late thread copied was dropped, not judged: the next check still finds it new.
+    EXPECT_THAT(logged_messages([&] { judged = c.judged(backend); }), IsEmpty());
+    EXPECT_TRUE(judged);
+    EXPECT_EQ(backend.clipboard().consecutive_failures(), 0);
+  }
+}
+
+// Some 50 MB of text, with characters outside the BMP throughout and the markdown only at its
+// end: it is copied whole, converted after the closing and judged as one text.
+TEST_F(ClipboardTest, FiftyMegabytesOfTextAreCopiedWholeAndJudged) {
+  std::string text;
+  const std::string filler = "ab\xF0\x9F\x98\x80 ";  // "ab😀 ": pairs land on every boundary
+  text.reserve(50u << 20);
+  while (text.size() < (50u << 20)) text += filler;
+  text += "\n# Heading\n- point\n";
+  api.clipboard = {{Win32Api::kUnicodeText, text}};
+  // The fake's own encoding of 50 MB is no part of what is measured here.
+  WindowsBackend patient(
+      api, [] { return false; }, 600.0);
+  Json hit;
+  EXPECT_THAT(logged_messages([&] { hit = patient.check_clipboard_for_markdown(); }), IsEmpty());
+  ASSERT_TRUE(hit.is_object());
+  EXPECT_EQ(hit["patterns"], Json::array({"header", "bullet"}));
+  std::string preview;
+  for (int i = 0; i < 25; ++i) preview += filler;  // 100 code points
+  EXPECT_EQ(hit["text_preview"], preview + "...");
+  EXPECT_EQ(api.texts_read(), 1);
 }
 
 TEST_F(ClipboardTest, TheDefaultTimeOutIsTwoSecondsAndNamedSo) {

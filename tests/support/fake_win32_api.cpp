@@ -200,21 +200,66 @@ bool FakeWin32Api::clipboard_format_available(unsigned format) {
   return clipboard.count(format) != 0;
 }
 
+namespace {
+// Valid UTF-8 as UTF-16LE with a terminating NUL unit, the form of CF_UNICODETEXT.
+std::string utf16le_with_nul(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size() * 2 + 2);
+  auto unit = [&](std::uint32_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n && i + k < utf8.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  unit(0);
+  return out;
+}
+}  // namespace
+
 std::string FakeWin32Api::clipboard_bytes(unsigned format, std::size_t max_bytes) {
   std::unique_lock<std::mutex> hold(clip_lock_);
   require_opener(hold);
+  if (read_hang_) {
+    ++reads_hanging_;
+    clip_changed_.wait_for(hold, *read_hang_, [&] { return !read_hang_; });
+    --reads_hanging_;
+  }
   auto it = clipboard.find(format);
   if (it == clipboard.end() || !it->second) fail(kNotFound);
-  return it->second->substr(0, max_bytes);
+  if (format != kUnicodeText) return it->second->substr(0, max_bytes);
+  ++texts_read_;
+  return utf16le_with_nul(*it->second).substr(0, max_bytes);
 }
 
-std::string FakeWin32Api::clipboard_text() {
-  std::unique_lock<std::mutex> hold(clip_lock_);
-  require_opener(hold);
-  auto it = clipboard.find(kUnicodeText);
-  if (it == clipboard.end() || !it->second) fail(kNotFound);
-  ++texts_read_;
-  return *it->second;
+void FakeWin32Api::hang_reads(std::chrono::milliseconds at_most) {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  read_hang_ = at_most;
+}
+
+void FakeWin32Api::release_reads() {
+  {
+    std::lock_guard<std::mutex> hold(clip_lock_);
+    read_hang_.reset();
+  }
+  clip_changed_.notify_all();
+}
+
+int FakeWin32Api::reads_hanging() const {
+  std::lock_guard<std::mutex> hold(clip_lock_);
+  return reads_hanging_;
 }
 
 bool FakeWin32Api::clipboard_open() const {

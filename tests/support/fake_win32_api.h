@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -48,7 +49,7 @@ class FakeWin32Api : public Win32Api {
   void close_clipboard() override;
   bool clipboard_format_available(unsigned format) override;
   std::string clipboard_bytes(unsigned format, std::size_t max_bytes) override;
-  std::string clipboard_text() override;
+  bool input_desktop_available() override { return input_desktop; }
 
   std::string module_file_name() override;
   std::optional<std::string> environment(const std::string& name) override;
@@ -88,12 +89,19 @@ class FakeWin32Api : public Win32Api {
   int image_name_lookups = 0;
 
   // The clipboard: formats on offer and their data (nothing: offered, but reading fails).
+  // CF_UNICODETEXT is given as UTF-8 and read as the system holds it: UTF-16LE, NUL-ended.
   std::map<unsigned, std::optional<std::string>> clipboard;
   // Another program holds the clipboard: openings fail with access denied.
   bool clipboard_held_elsewhere = false;
   // Openings block until release_openings() (a hanging OpenClipboard).
   void block_openings();
   void release_openings();
+  // Reads of the data block until release_reads(), for `at_most` at the longest (an owner
+  // that renders delayed data slowly, or not at all).
+  void hang_reads(std::chrono::milliseconds at_most);
+  void release_reads();
+  // Reads blocked right now.
+  int reads_hanging() const;
   // A format check (IsClipboardFormatAvailable) fails with this code (0: never).
   std::uint32_t format_check_error = 0;
   bool clipboard_open() const;
@@ -101,6 +109,9 @@ class FakeWin32Api : public Win32Api {
   int texts_read() const;
   // Clipboard calls made from a thread other than the one that opened it.
   int wrong_thread_calls() const;
+
+  // OpenInputDesktop succeeds (false: a service, session 0, a locked session).
+  bool input_desktop = true;
 
   std::vector<std::pair<std::uint32_t, std::string>> processes;
   bool snapshot_fails = false;
@@ -120,6 +131,8 @@ class FakeWin32Api : public Win32Api {
   mutable std::mutex clip_lock_;
   std::condition_variable clip_changed_;
   bool openings_blocked_ = false;
+  std::optional<std::chrono::milliseconds> read_hang_;
+  int reads_hanging_ = 0;
   std::optional<std::thread::id> clip_owner_;
   int openings_ = 0;
   int texts_read_ = 0;

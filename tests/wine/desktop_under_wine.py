@@ -15,12 +15,13 @@ import json
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import time
 
 from wine_support import (ORIGIN, check, finish, read_text, request, start, start_helper, started,
-                          status, stop, use_prefix, wait_until)
+                          status, stop, use_prefix, wait_until, wine_env)
 
 
 def bmp(width, height, rgb):
@@ -44,6 +45,14 @@ def put_on_clipboard(work, data, mime):
     # -quiet keeps xclip in the foreground, so its pid is the owner's.
     return start(["xclip", "-quiet", "-selection", "clipboard", "-t", mime, "-i", path],
                  path + ".out", work)
+
+
+def clipboard_formats(helper_exe, work):
+    """The formats on wine's clipboard as the helper lists them ("8 49345:PNG ...")."""
+    out = subprocess.run(["wine", helper_exe, "--clipboard-formats"], cwd=work, env=wine_env(),
+                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, timeout=60)
+    return out.stdout.decode("utf-8", "replace").split()
 
 
 def main():
@@ -109,11 +118,21 @@ def run(work, app, agent, helper_exe):
           "xclip text counted by the markdown rule", status())
     stop(text)
 
-    # A PNG alone is offered only as the registered "PNG" format: no image.
+    # A PNG alone is offered only as the registered "PNG" format: no image. The scans count
+    # only once wine has taken the new owner in, which the helper sees first.
     png = put_on_clipboard(work, b"\x89PNG\r\n\x1a\n" + b"\0" * 64, "image/png")
+    formats = []
+
+    def png_offered():
+        nonlocal formats
+        formats = clipboard_formats(helper_exe, work)
+        return any(f.endswith(":PNG") for f in formats)
+
+    check(wait_until(png_offered, 30), "wine offers the PNG", formats)
     for _ in range(3):
         st = status()
-    check(st.get("screenshot_count") == 0, "a PNG alone is not an image", st)
+    check(st.get("screenshot_count") == 0, "a PNG alone is not an image",
+          f"{st} with formats {formats}")
     stop(png)
 
     # A BMP arrives as CF_DIB: counted once, however often it is scanned.

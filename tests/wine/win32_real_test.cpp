@@ -2,18 +2,45 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "core/utf8_path.h"
+#include "persistence/exam_data.h"
 #include "persistence/safe_file.h"
 #include "platforms/windows/win32_api.h"
+#include "support/captured_log.h"
+
+// While set, every freed block also clears the thread's last error, as a heap is free to do:
+// code that reads GetLastError after a temporary is freed reads 0.
+namespace {
+std::atomic<bool> g_free_clears_last_error{false};
+void release(void* block) noexcept {
+  std::free(block);
+  if (g_free_clears_last_error) ::SetLastError(ERROR_SUCCESS);
+}
+}  // namespace
+void* operator new(std::size_t n) {
+  if (void* block = std::malloc(n == 0 ? 1 : n)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
 
 namespace vantorix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::logged_messages;
 
 TEST(RealWin32, NamedMutexReportsASecondCreation) {
   Win32Api& api = system_win32_api();
@@ -25,6 +52,21 @@ TEST(RealWin32, NamedMutexReportsASecondCreation) {
   api.close_handle(second.handle);
   api.close_handle(first.handle);
   EXPECT_FALSE(api.create_named_mutex(name).already_existed);  // gone with its last handle
+}
+
+TEST(RealWin32, ASecondCreationIsSeenWhateverFreeingTheNameDoesToTheLastError) {
+  Win32Api& api = system_win32_api();
+  // Long enough that its wide form lives on the heap.
+  const std::string name =
+      "Local\\VantorixTestMutexWithALongName-" + std::to_string(::GetCurrentProcessId());
+  Win32Api::MutexResult first = api.create_named_mutex(name);
+  g_free_clears_last_error = true;
+  Win32Api::MutexResult second = api.create_named_mutex(name);
+  g_free_clears_last_error = false;
+  EXPECT_FALSE(first.already_existed);
+  EXPECT_TRUE(second.already_existed);
+  api.close_handle(second.handle);
+  api.close_handle(first.handle);
 }
 
 TEST(RealWin32, RegistryValuesRoundTripInUtf8AndKeysDelete) {
@@ -75,6 +117,101 @@ TEST(WindowsFiles, ReplaceIsAtomicAndSetAsideNeverOverwrites) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 2u);  // no temporary file left behind
   fs::remove_all(dir);
+}
+
+// A folder of its own for one test, removed afterwards.
+struct WineFolder {
+  fs::path dir;
+  explicit WineFolder(const std::string& name)
+      : dir(fs::temp_directory_path() /
+            utf8_path("vantorix-" + name + "-" + std::to_string(::GetCurrentProcessId()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~WineFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::size_t files() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+  }
+};
+
+const std::string kHistory =
+    R"({"device_id": "00112233445566778899aabbccddeeff", "exams": {"old": {"exam_id": "old"}}})";
+
+// Another program's handle on the file, as an antivirus or backup program takes one: `share`
+// says what it lets others do meanwhile.
+HANDLE hold_file(const fs::path& path, DWORD share) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+TEST(WindowsFiles, AFileHeldAtStartUpIsNeitherSetAsideNorSavedOver) {
+  WineFolder folder("held");
+  const fs::path file = folder.dir / "exam_data.json";
+  replace_file_atomically(file, kHistory);
+  HANDLE held = hold_file(file, 0);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::vector<std::string> lines = logged_messages([&] {
+    ExamPersistence store(file);
+    EXPECT_NE(store.device_id(), "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(store.start_exam_session("new", "t", "ua")["exam_id"], "new");
+  });
+  ::CloseHandle(held);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(starts_with(lines[0], "  ⚠️ Could not load exam data: cannot open ")) << lines[0];
+  EXPECT_NE(lines[0].find("(left in place; it will not be overwritten)"), std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(starts_with(lines.back(), "  ⚠️ Could not save exam data: ")) << lines.back();
+  EXPECT_EQ(read_file_bytes(file), kHistory);
+  EXPECT_EQ(folder.files(), 1u);  // nothing set aside, no temporary file
+}
+
+// The holder lets go well within the second and a half that the load keeps trying.
+TEST(WindowsFiles, AFileHeldForAMomentIsLoadedWhenItIsLetGo) {
+  WineFolder folder("moment");
+  const fs::path file = folder.dir / "exam_data.json";
+  replace_file_atomically(file, kHistory);
+  HANDLE held = hold_file(file, 0);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread holder([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::CloseHandle(held);
+  });
+  std::vector<std::string> lines;
+  lines = logged_messages([&] {
+    ExamPersistence store(file);
+    EXPECT_EQ(store.device_id(), "00112233445566778899aabbccddeeff");
+  });
+  holder.join();
+  EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+// A reader that does not share deletion keeps the rename from replacing the file: the save fails
+// after its retries, the file keeps its bytes and the temporary file goes.
+TEST(WindowsFiles, AReplaceRefusedByAHolderLeavesTheFileAndNoTemporaryFile) {
+  WineFolder folder("replace");
+  const fs::path file = folder.dir / "exam_data.json";
+  replace_file_atomically(file, kHistory);
+  HANDLE held = hold_file(file, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string error;
+  try {
+    replace_file_atomically(file, "new");
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  ::CloseHandle(held);
+  EXPECT_TRUE(starts_with(error, "cannot replace ")) << error;
+  EXPECT_EQ(read_file_bytes(file), kHistory);
+  EXPECT_EQ(folder.files(), 1u);
 }
 
 }  // namespace

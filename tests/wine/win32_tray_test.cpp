@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+
+#include <thread>
+
 #include "core/state.h"
 #include "support/captured_log.h"
 #include "tray/tray_icon_win.h"
@@ -70,6 +76,49 @@ TEST(WindowsTray, StopRightAfterStartEndsTheThread) {
       EXPECT_TRUE(tray.join(5s)) << "round " << i;
     });
   }
+}
+
+// Whether the notification area knows the agent's icon: only a known icon can be modified.
+bool icon_known(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = 1;
+  return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+// The notification area forgets the icon, as when Explorer is restarted: the next update adds
+// it again, the old images go, and a run of failures logs one line.
+TEST(WindowsTray, AnIconTheNotificationAreaLostIsAddedAgainAndLoggedOnce) {
+  State session;
+  TrayIcon tray(session);
+  logged_messages([&] { tray.start(); });
+  if (!tray.running()) GTEST_SKIP() << "no desktop for the tray here";
+  HWND window = ::FindWindowW(L"VantorixTrayWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+  bool shown = false;
+  for (int i = 0; i < 500 && !(shown = icon_known(window)); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(shown) << "the icon never appeared";
+
+  NOTIFYICONDATAW gone{};
+  gone.cbSize = sizeof gone;
+  gone.hWnd = window;
+  gone.uID = 1;
+  ASSERT_TRUE(::Shell_NotifyIconW(NIM_DELETE, &gone));
+  const std::vector<std::string> lines = logged_messages([&] {
+    tray.update_status(false);
+    tray.update_status(true);
+    tray.update_status(false);
+    bool back = false;
+    for (int i = 0; i < 500 && !(back = icon_known(window)); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(back) << "the icon was not added again";
+    tray.stop();  // after the updates in the loop's queue
+    EXPECT_TRUE(tray.join(5s));
+  });
+  const auto failures = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("  ⚠️ Tray status update failed: ", 0) == 0;
+  });
+  EXPECT_EQ(failures, 1) << ::testing::PrintToString(lines);
 }
 
 }  // namespace

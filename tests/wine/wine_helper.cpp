@@ -2,7 +2,9 @@
 // it is a process for the scan to find. Options: --mutex NAME holds that named mutex, as a
 // running agent does; --window TITLE shows a top-level window with that title; --hold-clipboard
 // keeps the clipboard open, as a program stuck while copying does. It prints "ready" once all
-// is in place and runs until it is killed (at most ten minutes).
+// is in place and runs until it is killed (at most ten minutes). --clipboard-formats instead
+// prints the formats on wine's clipboard, one line, each as its number and, for a registered
+// one, its name ("8 49345:PNG"), and ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -32,9 +34,30 @@ bool show_window(const wchar_t* title) {
   return true;
 }
 
+int print_clipboard_formats() {
+  if (!::OpenClipboard(nullptr)) return 5;
+  for (UINT format = ::EnumClipboardFormats(0); format != 0;
+       format = ::EnumClipboardFormats(format)) {
+    wchar_t name[128];
+    const int n = ::GetClipboardFormatNameW(format, name, 128);
+    if (n > 0) {
+      std::wprintf(L"%u:%ls ", format, name);
+    } else {
+      std::wprintf(L"%u ", format);
+    }
+  }
+  ::CloseClipboard();
+  std::wprintf(L"\n");
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wcscmp(argv[1], L"--clipboard-formats") == 0) {
+    return print_clipboard_formats();
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::wcscmp(argv[i], L"--mutex") == 0 && i + 1 < argc) {
       if (::CreateMutexW(nullptr, TRUE, argv[++i]) == nullptr) return 2;

@@ -10,7 +10,8 @@ namespace vantorix {
 // then the new-image rule (after the clipboard is closed again).
 bool windows_clipboard_image_check(Win32Api& api, ClipboardGate& gate, State& session);
 
-// The text check: CF_UNICODETEXT as UTF-8, then the markdown rule. MarkdownHit or null.
+// The text check: CF_UNICODETEXT copied as it is held, turned into UTF-8 after the closing,
+// then the markdown rule. MarkdownHit or null.
 Json windows_clipboard_text_check(Win32Api& api, ClipboardGate& gate, State& session);
 
 }  // namespace vantorix

@@ -73,10 +73,14 @@ class Win32Api {
   virtual void open_clipboard() = 0;  // without an owner window; may block
   virtual void close_clipboard() = 0;
   virtual bool clipboard_format_available(unsigned format) = 0;
-  // The first `max_bytes` bytes of one format's data (all of it when shorter).
+  // The first `max_bytes` bytes of one format's data as the system holds it (all of it when
+  // shorter): CF_UNICODETEXT is UTF-16LE with its terminating NUL. May block while the owning
+  // program renders delayed data.
   virtual std::string clipboard_bytes(unsigned format, std::size_t max_bytes) = 0;
-  // CF_UNICODETEXT up to its terminating NUL, as UTF-8.
-  virtual std::string clipboard_text() = 0;
+
+  // Whether this session has a desktop that receives the user's input (OpenInputDesktop
+  // succeeds): not so in a service, in session 0, or while the session is locked.
+  virtual bool input_desktop_available() = 0;
 
   // Full path of the running executable.
   virtual std::string module_file_name() = 0;

@@ -89,6 +89,18 @@ std::vector<ExtensionDir> WindowsBackend::get_extension_search_paths() {
                                 [this](const char* name) { return api_.environment(name); });
 }
 
+DesktopCoverage WindowsBackend::desktop_coverage() {
+  DesktopCoverage coverage{"windows", std::nullopt, "all", "windows", "all"};
+  bool input_desktop = false;
+  try {
+    input_desktop = api_.input_desktop_available();
+  } catch (const std::exception&) {
+  }
+  // A service, session 0 or a locked session: the windows listed are none the student sees.
+  if (!input_desktop) coverage.windows = "none";
+  return coverage;
+}
+
 void SnapshotProcessSource::for_each(const std::function<void(const ProcessInfo&)>& visit) {
   api_.for_each_process([&](std::uint32_t pid, const std::string& exe_name) {
     ProcessInfo info;
