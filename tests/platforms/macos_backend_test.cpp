@@ -103,7 +103,7 @@ TEST_F(MacosBackendTest, CoverageSaysWhetherTheWindowScriptSawWindows) {
     mac_.set_windows(step.printed, step.status);
     logged_messages([&] { backend_.window_list(); });
     const Json coverage = coverage_record(backend_.desktop_coverage());
-    EXPECT_EQ(coverage["windows"], step.windows) << step.what;
+    EXPECT_EQ(coverage["windows"], std::string(step.windows)) << step.what;
     EXPECT_EQ(coverage["session"], "macos") << step.what;
     EXPECT_EQ(coverage["clipboard"], "macos") << step.what;
     EXPECT_EQ(coverage["processes"], "all") << step.what;
