@@ -1,7 +1,5 @@
 #include "app/monitor.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <thread>
 
@@ -10,6 +8,7 @@
 #include "core/logger.h"
 #include "core/state.h"
 #include "monitoring/scanner.h"
+#include "platforms/thread_name.h"
 
 namespace vantorix {
 
@@ -34,7 +33,7 @@ void background_monitor() {
 
 void start_background_monitor() {
   std::thread monitor([] {
-    pthread_setname_np(pthread_self(), "BackgroundMonit");  // 15 characters at most
+    name_this_thread("BackgroundMonit");  // 15 characters at most
     background_monitor();
   });
   monitor.detach();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/fd_limit.h"
+#include "core/fd_limit_ceiling.h"
 
 namespace vantorix {
 namespace {
@@ -16,9 +17,11 @@ constexpr rlim_t kFallbackCeiling = 1u << 20;
 std::optional<std::string> raise_open_file_limit() {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return std::string(std::strerror(errno));
-  if (lim.rlim_cur == lim.rlim_max) return std::nullopt;
+  const rlim_t target = open_file_ceiling(lim.rlim_max);
+  // RLIM_INFINITY is the largest value: an unlimited soft limit is never lowered.
+  if (lim.rlim_cur >= target) return std::nullopt;
   rlimit raised = lim;
-  raised.rlim_cur = lim.rlim_max;
+  raised.rlim_cur = target;
   if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) return std::nullopt;
   int err = errno;
   if (lim.rlim_max == RLIM_INFINITY && lim.rlim_cur < kFallbackCeiling) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/security.h"
+#include "persistence/disk_sync.h"
 #include "persistence/safe_file.h"
 
 namespace vantorix {
@@ -56,7 +57,7 @@ void write_all(int fd, std::string_view bytes, const fs::path& path) {
 void sync_folder(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  [[maybe_unused]] int rc = ::fsync(fd);
+  [[maybe_unused]] int rc = sync_to_disk(fd);
   ::close(fd);
 }
 
@@ -112,7 +113,8 @@ void replace_file_atomically(const fs::path& target, std::string_view bytes) {
       [[maybe_unused]] int rc = ::fchmod(fd.get(), old.st_mode & 07777);
     }
     write_all(fd.get(), bytes, temp);
-    if (::fsync(fd.get()) != 0) throw sys_error("cannot flush", temp, errno);
+    if (const int err = sync_to_disk(fd.get()); err != 0)
+      throw sys_error("cannot flush", temp, err);
     if (fd.close() != 0) throw sys_error("cannot write", temp, errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
       throw sys_error("cannot replace", target, errno);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platforms/cloexec.h"
 #include "platforms/process_runner.h"
 
 extern char** environ;
@@ -79,7 +80,8 @@ class SpawnSetup {
     if (rc == 0) rc = posix_spawnattr_setpgroup(&attr_, 0);
     if (rc == 0) {
       rc = posix_spawnattr_setflags(
-          &attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+          &attr_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                     POSIX_SPAWN_SETPGROUP | kSpawnOnlyNamedDescriptors));
     }
     return rc;
   }
@@ -155,8 +157,8 @@ RunResult run_program_streaming(const std::vector<std::string>& argv,
   }
 
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    result.error = "cannot create a pipe for '" + argv[0] + "': " + errno_text(errno);
+  if (const int err = cloexec_pipe(fds); err != 0) {
+    result.error = "cannot create a pipe for '" + argv[0] + "': " + errno_text(err);
     return result;
   }
   Fd read_end(fds[0]);

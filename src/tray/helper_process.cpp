@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platforms/cloexec.h"
+
 extern char** environ;
 
 namespace vantorix {
@@ -56,8 +58,8 @@ TrayHelperProcess::TrayHelperProcess(const std::vector<std::string>& argv,
                                      const std::vector<std::string>& extra_env) {
   if (argv.empty()) throw std::runtime_error("no tray helper program given");
   int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-    throw std::runtime_error("cannot create the tray helper's socket: " + errno_text(errno));
+  if (const int err = cloexec_socket_pair(fds); err != 0) {
+    throw std::runtime_error("cannot create the tray helper's socket: " + errno_text(err));
   }
   fd_ = fds[0];
   int child_fd = fds[1];
@@ -86,7 +88,8 @@ TrayHelperProcess::TrayHelperProcess(const std::vector<std::string>& argv,
   if (rc == 0) rc = posix_spawnattr_setpgroup(&attr, 0);
   if (rc == 0) {
     rc = posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        &attr, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                  POSIX_SPAWN_SETPGROUP | kSpawnOnlyNamedDescriptors));
   }
   if (rc == 0) {
     std::vector<std::string> args = argv;
@@ -128,7 +131,7 @@ TrayHelperProcess::Read TrayHelperProcess::read_some(TrayMessageReader& reader,
 }
 
 int TrayHelperProcess::send(std::string_view line) {
-  const ssize_t sent = ::send(fd_, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  const ssize_t sent = ::send(fd_, line.data(), line.size(), MSG_DONTWAIT | kSendNoSigpipe);
   if (sent == static_cast<ssize_t>(line.size())) return 0;
   return sent < 0 ? errno : EAGAIN;
 }

@@ -1,9 +1,7 @@
 #include "tray/tray_icon.h"
 
-#include <pthread.h>
-
+#include <algorithm>
 #include <cerrno>
-
 #include <string>
 #include <system_error>
 
@@ -11,6 +9,7 @@
 #include "core/exe_path.h"
 #include "core/logger.h"
 #include "core/process_exit.h"
+#include "platforms/thread_name.h"
 #include "tray/common/tray_menu_items.h"
 #include "tray/display_probe.h"
 #include "tray/helper_process.h"
@@ -41,7 +40,7 @@ TrayHelperSetup default_tray_helper() {
   TrayHelperSetup setup;
   std::filesystem::path dir = executable_dir().value_or(std::filesystem::path("."));
   setup.argv = {(dir / "vantorix-tray").string()};
-  setup.display_answers = x_display_reachable;
+  setup.display_answers = tray_display_answers;
   return setup;
 }
 
@@ -93,8 +92,16 @@ void TrayIcon::start() {
       log("  ⚠️ Tray did not answer within " + seconds_text(setup_.first_answer_limit) +
           " seconds - going on without it; the icon may still appear");
     }
-    TrayHelperProcess* raw = helper.release();
-    thread_.emplace([this, raw] { watch(std::unique_ptr<TrayHelperProcess>(raw)); });
+    try {
+      thread_.emplace(setup_.start_thread(
+          [this, raw = helper.get()] { watch(std::unique_ptr<TrayHelperProcess>(raw)); }));
+      helper.release();  // TrayIconThread owns it now
+    } catch (...) {
+      // No thread will serve the helper: end it and reap it here.
+      helper.reset();
+      remove_runtime_dir();
+      throw;
+    }
   } catch (...) {
     const std::exception_ptr err = std::current_exception();
     running_.store(false);
@@ -137,38 +144,49 @@ void TrayIcon::finished() {
 }
 
 void TrayIcon::watch(std::unique_ptr<TrayHelperProcess> helper) {
-  pthread_setname_np(pthread_self(), "TrayIconThread");
+  name_this_thread("TrayIconThread");
   bool ever_shown = false;
   bool restarted = false;
+  // From a loss until an icon is shown again: one "lost" line, however many helpers fail.
+  bool lost = false;
   for (;;) {
     attach(helper.get());
     const Outcome outcome = serve(*helper, restarted);
     attach(nullptr);
-    helper->finish(kStopGrace);
+    bool stopping = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping = stop_requested_;
+    }
+    // After a stop the helper has one grace in all, counted from when serve() saw the stop:
+    // a helper that ignores it must not hold the agent's end twice as long.
+    std::chrono::milliseconds grace = kStopGrace;
+    if (stopping && stop_deadline_) {
+      const auto left = *stop_deadline_ - std::chrono::steady_clock::now();
+      grace = std::max(std::chrono::milliseconds(0),
+                       std::chrono::ceil<std::chrono::milliseconds>(left));
+    }
+    helper->finish(grace);
     const bool gave_up = helper->exited_cleanly();
     helper.reset();
     reader_ = TrayMessageReader();
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (stop_requested_) break;
-    }
+    if (stopping || wait_stop(std::chrono::milliseconds(0))) break;
     std::chrono::milliseconds pause = setup_.display_poll;
     if (outcome == Outcome::ended_shown) {
       ever_shown = true;
-      log(kLost);
-    } else if (!ever_shown) {
-      // The first helper found no tray host, or gave up by itself: as without a tray.
-      if (outcome == Outcome::unavailable || gave_up) {
-        if (outcome == Outcome::unavailable) log(kNoTray);
-        running_.store(false);
-        break;
-      }
-      log(kLost);  // it died before its icon was up: the display went away meanwhile
-    } else {
+      lost = false;
+    } else if (!ever_shown && (outcome == Outcome::unavailable || gave_up)) {
+      // No tray host, or a helper that gave up by itself, before any icon: as without a tray.
+      if (outcome == Outcome::unavailable) log(kNoTray);
+      running_.store(false);
+      break;
+    } else if (restarted) {
       // A helper that came back and failed again: waiting longer keeps a display without a
-      // tray host from costing a helper start every few seconds.
+      // working tray from costing a helper start every few seconds.
       pause = setup_.retry_after_failure;
     }
+    if (!lost) log(kLost);
+    lost = true;
     helper = relaunch_when_display_answers(pause);
     if (!helper) break;
     restarted = true;
@@ -193,7 +211,7 @@ std::unique_ptr<TrayHelperProcess> TrayIcon::relaunch_when_display_answers(
 
 TrayIcon::Outcome TrayIcon::serve(TrayHelperProcess& helper, bool restarted) {
   bool shown = false;
-  std::optional<std::chrono::steady_clock::time_point> stop_deadline;
+  std::optional<std::chrono::steady_clock::time_point>& stop_deadline = stop_deadline_;
   for (;;) {
     while (auto message = reader_.next()) {
       if (message->word == msg::kUnavailable) return Outcome::unavailable;

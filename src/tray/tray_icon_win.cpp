@@ -1,4 +1,4 @@
-#include "tray/tray_icon_win.h"
+#include "tray/tray_icon.h"
 
 #include <windows.h>
 

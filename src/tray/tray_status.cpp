@@ -2,13 +2,7 @@
 
 #include <atomic>
 
-// The same TrayIcon interface on every system: a helper program on Linux and macOS, the
-// system's own notification area on Windows.
-#ifdef _WIN32
-#include "tray/tray_icon_win.h"
-#else
 #include "tray/tray_icon.h"
-#endif
 
 namespace vantorix {
 namespace {

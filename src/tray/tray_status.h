@@ -4,7 +4,7 @@
 namespace vantorix {
 
 class State;
-// The system's tray icon (tray/tray_icon.h, or tray/tray_icon_win.h on Windows).
+// The system's tray icon (tray/tray_icon.h).
 class TrayIcon;
 
 // Creates the one tray for `state_ref`, starts it and returns it. Never returns null; whether

@@ -79,6 +79,37 @@ TEST_F(MacosBackendTest, LockIsRefusedQuietlyWhenTheFolderCannotBeMade) {
   EXPECT_TRUE(log.empty());
 }
 
+// /coverage says whether the latest window scan saw windows through the window script. Refused
+// by the privacy settings, the script either fails (System Events may not be controlled) or
+// lists nothing (other programs' windows may not be read): windows "none" until it lists again.
+TEST_F(MacosBackendTest, CoverageSaysWhetherTheWindowScriptSawWindows) {
+  struct Step {
+    const char* what;
+    const char* printed;
+    int status;
+    const char* windows;
+  };
+  const Step steps[] = {
+      {"the script lists windows", "7|Safari|Exam - Safari", 0, "all"},
+      {"Automation refused: the script fails", "", 1, "none"},
+      {"allowed again", "7|Safari|Exam - Safari, 8|Notes|Notes", 0, "all"},
+      {"Accessibility refused: the script lists nothing", "", 0, "none"},
+      {"a failure that prints a list", "7|Safari|Exam - Safari", 1, "none"},
+  };
+  UsePathOnly path(fakes_);
+  const Json before = coverage_record(backend_.desktop_coverage());
+  EXPECT_EQ(before["windows"], "none") << "no window scan has run yet";
+  for (const Step& step : steps) {
+    mac_.set_windows(step.printed, step.status);
+    logged_messages([&] { backend_.window_list(); });
+    const Json coverage = coverage_record(backend_.desktop_coverage());
+    EXPECT_EQ(coverage["windows"], std::string(step.windows)) << step.what;
+    EXPECT_EQ(coverage["session"], "macos") << step.what;
+    EXPECT_EQ(coverage["clipboard"], "macos") << step.what;
+    EXPECT_EQ(coverage["processes"], "all") << step.what;
+  }
+}
+
 TEST_F(MacosBackendTest, EnsureWritesTheWrapperAndPreferencesOnce) {
   UsePathOnly path(fakes_);
   const fs::path wrapper = folder() / "vantorix-url-handler.sh";

@@ -47,6 +47,8 @@ TEST_P(TrayWithoutDisplay, WarnsAndLeavesNothingRunning) {
 
   ::testing::internal::CaptureStdout();
   tray.start();
+  // Before stop(), which clears it whatever start() did.
+  const bool running_after_start = tray.running();
   tray.update_status(false);
   tray.update_status(true);
   tray.stop();
@@ -55,7 +57,7 @@ TEST_P(TrayWithoutDisplay, WarnsAndLeavesNothingRunning) {
   EXPECT_TRUE(warns_tray_disabled(out)) << out;
   EXPECT_EQ(out.find("Tray icon thread started"), std::string::npos) << out;
   EXPECT_EQ(out.find("🔧"), std::string::npos) << out;
-  EXPECT_FALSE(tray.running());
+  EXPECT_FALSE(running_after_start);
   EXPECT_TRUE(tray.join(std::chrono::milliseconds(0)));
   EXPECT_EQ(thread_count(), threads_before);
 }

@@ -16,7 +16,7 @@
 
 #include "core/state.h"
 #include "support/captured_log.h"
-#include "tray/tray_icon_win.h"
+#include "tray/tray_icon.h"
 
 namespace vantorix {
 namespace {

@@ -24,10 +24,18 @@ std::vector<WindowEntry> parse_window_script_output(std::string_view text);
 std::vector<WindowEntry> browser_process_windows(ProcessSource& processes,
                                                  std::span<const std::string_view> browsers);
 
+struct MacosWindows {
+  std::vector<WindowEntry> windows;
+  // The window script listed at least one window. A script that the privacy settings refuse
+  // either fails (System Events may not be controlled) or lists nothing (the windows of other
+  // programs may not be read); the exam's own browser window is always there otherwise.
+  bool script_saw_windows = false;
+};
+
 // The windows from the window script (10 s), or the browser processes when it yields none. A
 // missing osascript or a time-out is logged; a program that cannot be started for another
 // reason throws std::runtime_error.
-std::vector<WindowEntry> list_macos_windows(ProcessSource& processes,
-                                            std::span<const std::string_view> browsers);
+MacosWindows list_macos_windows(ProcessSource& processes,
+                                std::span<const std::string_view> browsers);
 
 }  // namespace vantorix

@@ -24,7 +24,8 @@ bool send_to_agent(std::string_view word, std::string_view argument) {
   std::lock_guard<std::mutex> guard(lock);
   std::size_t done = 0;
   while (done < line.size()) {
-    const ssize_t n = ::send(kAgentFd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+    // SIGPIPE is ignored in this process: a gone agent gives EPIPE.
+    const ssize_t n = ::send(kAgentFd, line.data() + done, line.size() - done, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);

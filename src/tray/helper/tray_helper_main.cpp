@@ -3,7 +3,6 @@
 // watches it over the socket on descriptor 3, starts a new one when a display answers again.
 // Started by the agent only: run by hand it says so and exits with status 2.
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 
 #include <QApplication>
@@ -22,6 +21,7 @@
 #include "core/error_text.h"
 #include "core/logger.h"
 #include "tray/common/tray_menu_items.h"
+#include "tray/helper/agent_end.h"
 #include "tray/helper/agent_link.h"
 #include "tray/helper/tray_image.h"
 #include "tray/helper/tray_menu.h"
@@ -121,16 +121,20 @@ int main() {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
-  // Also ends with an agent that was killed before it could close the socket's end.
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  end_with_agent();
 
   // X11 when the agent's probe found a display; should it vanish meanwhile, Qt falls back to a
   // platform without a tray and the helper reports no tray.
   std::string name = "vantorix";
+#ifdef __APPLE__
+  // Qt's own platform there is the system's window server, which every logged-in user has.
+  std::vector<char*> argv{name.data(), nullptr};
+#else
   std::string platform_flag = "-platform";
   std::string platforms = "xcb;offscreen";
   std::vector<char*> argv{name.data(), platform_flag.data(), platforms.data(), nullptr};
-  int argc = 3;  // QApplication keeps a reference: it must outlive the application
+#endif
+  int argc = static_cast<int>(argv.size()) - 1;  // QApplication keeps a reference to it
   std::unique_ptr<QApplication> app;
   bool available = false;
   try {
