@@ -14,9 +14,11 @@ namespace vantorix {
 const std::string_view kDisplayScript = R"(ObjC.import('AppKit');
 ObjC.import('CoreGraphics');
 function clean(text) { return String(text).replace(/[\t\r\n]/g, ' '); }
-function idList(fn) {
+function idList(online) {
   var ids = Ref(), count = Ref();
-  if (fn(32, ids, count) !== 0) return [];
+  var failed = online ? $.CGGetOnlineDisplayList(32, ids, count)
+                      : $.CGGetActiveDisplayList(32, ids, count);
+  if (failed) return [];
   var out = [];
   for (var i = 0; i < count[0]; i++) out.push(Number(ids[i]));
   return out;
@@ -31,8 +33,8 @@ function run() {
     var name = screen.respondsToSelector('localizedName') ? screen.localizedName.js : '';
     names[Number(number.unsignedIntValue)] = name;
   }
-  var ids = idList($.CGGetActiveDisplayList);
-  idList($.CGGetOnlineDisplayList).forEach(function (id) {
+  var ids = idList(false);
+  idList(true).forEach(function (id) {
     if (ids.indexOf(id) < 0 && $.CGDisplayIsInMirrorSet(id)) ids.push(id);
   });
   function nameOf(id) { return clean(names[id] || ('Display ' + id)); }
