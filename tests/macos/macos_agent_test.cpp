@@ -1,6 +1,6 @@
 // The agent binary of the macOS personality, run on this machine with stand-in osascript,
-// pbpaste and defaults first on PATH and a temporary home: start-up, registration and an exam
-// session give macOS values.
+// sysctl, pbpaste and defaults first on PATH and a temporary home: start-up, registration and an
+// exam session give macOS values.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -106,6 +106,53 @@ TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
   EXPECT_EQ(box.wait_exit(pid, 15s), 0) << box.console();
   EXPECT_FALSE(fs::exists(folder / ".vantorix_agent.lock"));
   EXPECT_THAT(box.console(), HasSubstr("]   Agent stopped.\n"));
+}
+
+// GET /environment answers from the stand-ins: the display script, the model name and a running
+// screen-sharing daemon; the start-up line says the same.
+TEST(MacosAgent, EnvironmentAnswersWithMacosEvidence) {
+  AgentSandbox box;
+  FakePrograms fakes;
+  MacosStandIns mac(fakes);
+  mac.set_displays(
+      "Built-in Retina Display\t0\t0\t1512\t982\t1\t\nDELL U2720Q\t1512\t0\t2560\t1440\t0\t\n");
+  mac.set_sysctl("hw.model", "VirtualMac2,1");
+  mac.set_sysctl("kern.hv_vmm_present", "1");
+  box.env()["PATH"] = fakes.dir().string();
+  TempDir bin;
+  fs::copy_file(*testing_support::find_on_path("sleep"), bin.path() / "screensharingd");
+  ChildProcess daemon(bin.path() / "screensharingd", {"screensharingd", "300"});
+
+  pid_t pid = box.start();
+  ASSERT_TRUE(box.wait_for_console("HTTP server loop started", 30s)) << box.console();
+  EXPECT_THAT(box.console(),
+              HasSubstr("]   Environment: 2 displays (osascript), not mirrored; virtual machine: "
+                        "Apple Virtualization; remote control: screensharingd: running (pid " +
+                        std::to_string(daemon.pid())));
+
+  RawReply reply = http_request(kPort, "GET", "/environment", {kOrigin});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  Json e = reply.json();
+  EXPECT_EQ(e["displays"]["count"], 2) << e.dump();
+  EXPECT_EQ(e["displays"]["mirrored"], false);
+  EXPECT_EQ(e["displays"]["source"], "osascript");
+  EXPECT_EQ(e["displays"]["monitors"][1].dump(),
+            Json::parse(R"({"name": "DELL U2720Q", "x": 1512, "y": 0, "width": 2560,
+                            "height": 1440, "primary": false})")
+                .dump());
+  EXPECT_EQ(e["virtual_machine"]["detected"], true);
+  EXPECT_EQ(e["virtual_machine"]["vendor"], "Apple Virtualization");
+  ASSERT_EQ(e["virtual_machine"]["evidence"].size(), 2u);
+  EXPECT_EQ(e["virtual_machine"]["evidence"][0], "hw.model: VirtualMac2,1");
+  EXPECT_THAT(e["virtual_machine"]["evidence"][1].get<std::string>(),
+              HasSubstr("kern.hv_vmm_present: "));
+  EXPECT_EQ(e["remote_control"]["detected"], true);
+  ASSERT_EQ(e["remote_control"]["evidence"].size(), 1u);
+  EXPECT_THAT(e["remote_control"]["evidence"][0].get<std::string>(), HasSubstr("screensharingd"));
+  EXPECT_EQ(e["changes"], Json::array());
+
+  box.interrupt(pid);
+  EXPECT_EQ(box.wait_exit(pid, 15s), 0) << box.console();
 }
 
 // With the agent's lock held elsewhere, the agent is refused before it sets anything up.

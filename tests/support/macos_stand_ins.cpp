@@ -8,13 +8,19 @@ MacosStandIns::MacosStandIns(FakePrograms& programs) : programs_(programs) {
   for (const char* tool : {"cat", "cp", "rm", "mkdir", "sleep"}) programs_.link_real(tool);
   const std::string d = "'" + programs_.dir().string() + "'";
   programs_.add_script("osascript", "d=" + d + R"sh(
-case "$2" in
+for script; do :; done
+case "$script" in
+  *'NSScreen'*) what=displays ;;
   *'tell application "System Events"'*) what=windows ;;
   *'the clipboard info'*) what=presence ;;
   *'path to temporary items folder'*) what=image ;;
   *) echo "unknown script" >&2; exit 2 ;;
 esac
 echo "$what" >> "$d/osascript.calls"
+# Without "-l JavaScript" the real program reads the display script as AppleScript and fails.
+if [ "$what" = displays ] && [ "$1 $2" != "-l JavaScript" ]; then
+  echo "syntax error: A identifier can't go after this identifier. (-2740)" >&2; exit 1
+fi
 [ -f "$d/$what.hang" ] && exec sleep 60
 if [ "$what" = image ] && [ -f "$d/image.part1" ]; then
   mkdir -p "$d/TemporaryItems"
@@ -33,6 +39,14 @@ if [ "$what" = image ] && [ -f "$d/clipboard.png" ]; then
 fi
 [ -f "$d/$what.out" ] && cat "$d/$what.out"
 [ -f "$d/$what.status" ] && exit "$(cat "$d/$what.status")"
+exit 0
+)sh");
+  // Only `sysctl -n NAME`; a name without a value set is unknown, as the real one says.
+  programs_.add_script("sysctl", "d=" + d + R"sh(
+[ "$1" = -n ] || { echo "sysctl stand-in: only -n NAME" >&2; exit 2; }
+echo "$2" >> "$d/sysctl.calls"
+[ -f "$d/sysctl.$2.out" ] || { echo "sysctl: unknown oid '$2'" >&2; exit 1; }
+cat "$d/sysctl.$2.out"
 exit 0
 )sh");
   programs_.add_script("pbpaste", "d=" + d + R"sh(
@@ -56,6 +70,15 @@ void MacosStandIns::put(const std::string& name, const std::string& text) {
 void MacosStandIns::set_windows(const std::string& printed, int status) {
   put("windows.out", printed);
   put("windows.status", std::to_string(status));
+}
+
+void MacosStandIns::set_displays(const std::string& printed, int status) {
+  put("displays.out", printed);
+  put("displays.status", std::to_string(status));
+}
+
+void MacosStandIns::set_sysctl(const std::string& name, const std::string& value) {
+  put("sysctl." + name + ".out", value + "\n");
 }
 
 void MacosStandIns::set_presence(const std::string& printed) { put("presence.out", printed); }

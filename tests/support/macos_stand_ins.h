@@ -6,17 +6,21 @@
 
 namespace vantorix::testing_support {
 
-// Stand-ins for osascript, pbpaste and defaults in a FakePrograms folder. osascript tells its
-// three scripts apart by their text and answers as the real program does: the window list on
-// one line, "true"/"false" for the image presence, and for the image script the path of the
-// temporary file it has just written the clipboard's PNG into. What each one prints, its exit
-// status and whether it hangs are set through the methods below.
+// Stand-ins for osascript, sysctl, pbpaste and defaults in a FakePrograms folder. osascript
+// tells its four scripts apart by their text and answers as the real program does: the display
+// lines, the window list on one line, "true"/"false" for the image presence, and for the image
+// script the path of the temporary file it has just written the clipboard's PNG into. What each one
+// prints, its exit status and whether it hangs are set through the methods below.
 class MacosStandIns {
  public:
   explicit MacosStandIns(FakePrograms& programs);
 
   // The window script's printed list (no output when never set) and exit status.
   void set_windows(const std::string& printed, int status = 0);
+  // The display script's printed lines (no output when never set) and exit status.
+  void set_displays(const std::string& printed, int status = 0);
+  // What `sysctl -n name` prints; a name never set is unknown (status 1, no output).
+  void set_sysctl(const std::string& name, const std::string& value);
   void set_presence(const std::string& printed);
   // The clipboard's PNG: the image script copies it to the temporary file and prints the path.
   void set_clipboard_png(const std::string& bytes);
@@ -29,10 +33,10 @@ class MacosStandIns {
   void make_image_file_vanish();
   void set_clipboard_text(const std::string& text, int status = 0);
   void set_defaults_status(int status);
-  // `what` is windows, presence, image, pbpaste or defaults.
+  // `what` is displays, windows, presence, image, pbpaste or defaults.
   void make_hang(const std::string& what);
 
-  // One line per osascript run naming the script (windows, presence, image).
+  // One line per osascript run naming the script (displays, windows, presence, image).
   std::string osascript_calls() const;
   // The argument lines of every defaults run.
   std::string defaults_calls() const;
