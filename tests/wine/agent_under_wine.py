@@ -103,7 +103,7 @@ def run(work, app, agent, tool, helper_exe):
     status, body = request("GET", "/status", {"Origin": ORIGIN, "X-Tab-Id": "tab-A"})
     check(status == 200 and json.loads(body).get("exam_active") is True, "/status", body)
     status, body = request("GET", "/status", {"Origin": ORIGIN, "X-Tab-Id": "tab-B"})
-    check(status == 409 and '"error":"instance_locked"' in body,
+    check(status == 409 and json.loads(body).get("error") == "instance_locked",
           "/status from another tab is refused by the tab lock", f"{status} {body}")
     status, body = request("GET", "/detailed", {"Origin": ORIGIN, "X-Agent-Secret": secret})
     check(status == 200 and "violations" in body, "/detailed with the secret", body)
