@@ -55,7 +55,7 @@ TEST(WindowsDisplayTopology, PathsSharingAnAdapterAndASourceAreOnePictureOnSever
        {1, 1}},
       {"the same source id on two adapters is two pictures",
        {laptop, left},
-       {path(7, 0, 100, "\\\\.\\DISPLAY1"), path(9, 0, 100, "\\\\.\\DISPLAY2")},
+       {path(7, 0, 100, "\\\\.\\DISPLAY1"), path(9, 0, 200, "\\\\.\\DISPLAY2")},
        {1, 1}},
       {"the second monitor cloned to three targets, names matched without case",
        {laptop, left},
