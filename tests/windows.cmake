@@ -19,6 +19,7 @@ set(windows_unit_tests
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp
   platforms/windows_clipboard_test.cpp
+  platforms/windows_environment_test.cpp
   platforms/windows_utf16_text_test.cpp
   platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp

@@ -109,6 +109,32 @@ void FakeWin32Api::for_each_process(
   for (const auto& [pid, name] : processes) visit(pid, name);
 }
 
+std::vector<Win32Api::MonitorInfo> FakeWin32Api::display_monitors() {
+  if (monitors_error != 0) fail(monitors_error);
+  return monitors;
+}
+
+std::vector<Win32Api::DisplayPath> FakeWin32Api::active_display_paths() {
+  if (display_paths_error != 0) fail(display_paths_error);
+  return display_paths;
+}
+
+std::optional<std::string> FakeWin32Api::machine_string_value(const std::string& path,
+                                                              const std::string& name) {
+  if (machine_error != 0) fail(machine_error);
+  for (const auto& [where, data] : machine_values) {
+    if (fold(where) == fold(path + "\\" + name)) return data;
+  }
+  return std::nullopt;
+}
+
+std::string FakeWin32Api::user_name() { return user; }
+
+int FakeWin32Api::system_metric(int index) {
+  auto it = metrics.find(index);
+  return it == metrics.end() ? 0 : it->second;
+}
+
 std::string FakeWin32Api::module_file_name() { return exe_path; }
 
 std::optional<std::string> FakeWin32Api::environment(const std::string& name) {

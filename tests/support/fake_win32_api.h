@@ -51,6 +51,13 @@ class FakeWin32Api : public Win32Api {
   std::string clipboard_bytes(unsigned format, std::size_t max_bytes) override;
   bool input_desktop_available() override { return input_desktop; }
 
+  std::vector<MonitorInfo> display_monitors() override;
+  std::vector<DisplayPath> active_display_paths() override;
+  std::optional<std::string> machine_string_value(const std::string& path,
+                                                  const std::string& name) override;
+  std::string user_name() override;
+  int system_metric(int index) override;
+
   std::string module_file_name() override;
   std::optional<std::string> environment(const std::string& name) override;
   std::string profile_folder() override;
@@ -112,6 +119,19 @@ class FakeWin32Api : public Win32Api {
 
   // OpenInputDesktop succeeds (false: a service, session 0, a locked session).
   bool input_desktop = true;
+
+  // The displays: monitors and active paths, each query failing with its code (0: never).
+  std::vector<MonitorInfo> monitors;
+  std::uint32_t monitors_error = 0;
+  std::vector<DisplayPath> display_paths;
+  std::uint32_t display_paths_error = 0;
+  // HKEY_LOCAL_MACHINE text values by key path and value name joined with a backslash
+  // (case-insensitive); reads fail with
+  // machine_error when set.
+  std::map<std::string, std::string> machine_values;
+  std::uint32_t machine_error = 0;
+  std::string user = "student";
+  std::map<int, int> metrics;
 
   std::vector<std::pair<std::uint32_t, std::string>> processes;
   bool snapshot_fails = false;

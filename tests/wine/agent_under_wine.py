@@ -5,7 +5,8 @@ Usage: agent_under_wine.py AGENT_EXE PROTOCOL_EXE HELPER_EXE
 
 Uses the wine prefix in WINEPREFIX (the test command makes one per run and shares it, since
 named mutexes and process lists are per prefix); without one it makes a temporary prefix.
-Checks: banner and CR LF log file, the tray unavailable without a display, /health, a whole session and exam_data.json, the mutex
+Checks: banner and CR LF log file, the tray unavailable without a display, /health,
+/environment's members and types, a whole session and exam_data.json, the mutex
 refusing a second agent, a launch URL forwarded by a second agent, the registration tool
 against the registry (read back with `wine reg query`), a blocked application found by /status,
 and Ctrl+C. Every process started here is stopped by its pid.
@@ -89,6 +90,31 @@ def run(work, app, agent, tool, helper_exe):
 
     status, body = request("GET", "/health")
     check(status == 200 and json.loads(body) == {"status": "ok", "version": "2.1"}, "/health", body)
+
+    # The environment: its five members in order, with their types. Wine has no firmware
+    # strings or remote sessions of its own; what it reports is printed for the record.
+    status, body = request("GET", "/environment", {"Origin": ORIGIN})
+    check(status == 200, "/environment answers", f"{status} {body}")
+    env = json.loads(body) if status == 200 else {}
+    print("     wine's /environment: " + body)
+    check(list(env) == ["displays", "virtual_machine", "remote_control", "checked_at", "changes"],
+          "/environment members in order", body)
+    displays = env.get("displays", {})
+    monitors = displays.get("monitors")
+    check(isinstance(displays.get("count"), int) and isinstance(displays.get("mirrored"), bool)
+          and isinstance(monitors, list) and displays.get("source") in ("EnumDisplayMonitors", "none")
+          and all(set(m) == {"name", "x", "y", "width", "height", "primary"} for m in monitors)
+          and (displays.get("source") == "none") == (displays.get("count") == 0),
+          "/environment displays typed", body)
+    vm = env.get("virtual_machine", {})
+    check(isinstance(vm.get("detected"), bool) and (vm.get("vendor") is None
+          or isinstance(vm.get("vendor"), str)) and isinstance(vm.get("evidence"), list)
+          and all(isinstance(e, str) for e in vm.get("evidence", [])),
+          "/environment virtual_machine typed", body)
+    remote = env.get("remote_control", {})
+    check(remote.get("detected") is False and remote.get("evidence") == [],
+          "/environment: no remote session under wine", body)
+    check(env.get("changes") == [], "/environment without a session has no changes", body)
 
     # A whole session.
     h = {"Origin": ORIGIN, "Content-Type": "application/json",

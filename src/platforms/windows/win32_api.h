@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vantorix {
 
@@ -81,6 +82,40 @@ class Win32Api {
   // Whether this session has a desktop that receives the user's input (OpenInputDesktop
   // succeeds): not so in a service, in session 0, or while the session is locked.
   virtual bool input_desktop_available() = 0;
+
+  // One monitor of the desktop: its GDI device name ("\\.\DISPLAY1"), its rectangle in
+  // desktop coordinates and whether it is the primary one.
+  struct MonitorInfo {
+    std::string device;
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool primary = false;
+  };
+  // The desktop's monitors (EnumDisplayMonitors, GetMonitorInfoW). Throws when the enumeration
+  // fails.
+  virtual std::vector<MonitorInfo> display_monitors() = 0;
+
+  // One active path from a display source (a picture) to a target (a connector). Paths that
+  // share an adapter and a source show the same picture.
+  struct DisplayPath {
+    std::uint32_t adapter_low = 0;
+    std::int32_t adapter_high = 0;
+    std::uint32_t source_id = 0;
+    std::uint32_t target_id = 0;
+    std::string source_device;  // the source's GDI device name; empty when it could not be read
+  };
+  // QueryDisplayConfig with only the active paths. Throws when the query fails.
+  virtual std::vector<DisplayPath> active_display_paths() = 0;
+
+  // A text value under HKEY_LOCAL_MACHINE; nothing when the key or the value is missing. Throws
+  // on other failures (access denied, a value that is not text).
+  virtual std::optional<std::string> machine_string_value(const std::string& path,
+                                                          const std::string& name) = 0;
+  // The name of the user this process runs as (GetUserNameW).
+  virtual std::string user_name() = 0;
+  // GetSystemMetrics(index); 0 where the system has no such metric.
+  static constexpr int kRemoteSession = 0x1000;  // SM_REMOTESESSION
+  static constexpr int kRemoteControl = 0x2001;  // SM_REMOTECONTROL
+  virtual int system_metric(int index) = 0;
 
   // Full path of the running executable.
   virtual std::string module_file_name() = 0;

@@ -9,6 +9,7 @@
 #include "platforms/exe_override.h"
 #include "platforms/extension_paths.h"
 #include "platforms/windows/clipboard_checks.h"
+#include "platforms/windows/environment_probe.h"
 #include "platforms/windows/url_scheme_registry.h"
 #include "platforms/windows/windows_backend.h"
 
@@ -100,6 +101,12 @@ DesktopCoverage WindowsBackend::desktop_coverage() {
   if (!input_desktop) coverage.windows = "none";
   return coverage;
 }
+
+DisplayLayout WindowsBackend::display_layout() { return windows_display_layout(api_); }
+
+VirtualMachineVerdict WindowsBackend::virtual_machine() { return windows_virtual_machine(api_); }
+
+RemoteControlFinding WindowsBackend::remote_control() { return windows_remote_control(api_); }
 
 void SnapshotProcessSource::for_each(const std::function<void(const ProcessInfo&)>& visit) {
   api_.for_each_process([&](std::uint32_t pid, const std::string& exe_name) {
