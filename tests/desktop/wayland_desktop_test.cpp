@@ -139,37 +139,60 @@ TEST_F(WaylandDesktop, WithoutSwaymsgOnlyXwaylandWindowsAreListedAndSaidSo) {
                         "listing XWayland windows only\n"));
 }
 
-// Displays as sway reports them: an output added during a session and then disabled gives two
-// changes and two log lines; two outputs showing the same rectangle are mirrored.
-TEST_F(WaylandDesktop, OutputsAddedDisabledAndMirroredAreSeen) {
+// Displays as sway reports them: an output added during a session and then moved onto the first
+// gives two changes (more displays, then mirrored) and two log lines; taking it away again gives a
+// third where this sway can (headless outputs can be unplugged from sway 1.8 on).
+TEST_F(WaylandDesktop, OutputsAddedMirroredAndRemovedAreSeen) {
   ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-1", "mode", "1280x720", "pos", "0", "0"}));
   ASSERT_NO_FATAL_FAILURE(start_agent());
   Json before = get("/environment", "X-Tab-Id: " + kTab);
   EXPECT_EQ(before["displays"]["source"], "swaymsg");
   EXPECT_EQ(before["displays"]["count"], 1) << before.dump();
 
+  // sway applies output changes on its own time: wait until it reports `active` outputs at x.
+  auto outputs_at = [&](std::vector<int> xs) {
+    return wait_until(
+        [&] {
+          auto outputs = sway_->swaymsg({"-t", "get_outputs", "-r"});
+          if (!outputs) return false;
+          std::vector<int> seen;
+          for (const auto& o : Json::parse(*outputs)) {
+            if (o.value("active", false)) seen.push_back(o["rect"].value("x", -1));
+          }
+          return seen == xs;
+        },
+        5s);
+  };
+
   start_session();
   EXPECT_EQ(get("/environment", "X-Tab-Id: " + kTab)["changes"], Json::array());
   ASSERT_TRUE(sway_->swaymsg({"create_output"}));
   ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "mode", "1280x720", "pos", "1280", "0"}));
+  ASSERT_TRUE(outputs_at({0, 1280}));
   Json two = get("/environment", "X-Tab-Id: " + kTab);
   EXPECT_EQ(two["displays"]["count"], 2) << two.dump();
   EXPECT_FALSE(two["displays"]["mirrored"].get<bool>());
-  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "disable"}));
-  Json one = get("/environment", "X-Tab-Id: " + kTab);
-  EXPECT_EQ(one["displays"]["count"], 1);
-  ASSERT_EQ(one["changes"].size(), 2u) << one.dump();
-  EXPECT_EQ(one["changes"][0]["from"], 1);
-  EXPECT_EQ(one["changes"][0]["to"], 2);
-  EXPECT_EQ(one["changes"][1]["from"], 2);
-  EXPECT_EQ(one["changes"][1]["to"], 1);
-  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: displays 1 → 2\n"));
-  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: displays 2 → 1\n"));
 
-  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "enable", "pos", "0", "0"}));
+  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-2", "pos", "0", "0"}));
+  ASSERT_TRUE(outputs_at({0, 0}));
   Json same = get("/environment", "X-Tab-Id: " + kTab);
   EXPECT_EQ(same["displays"]["count"], 2) << same.dump();
   EXPECT_TRUE(same["displays"]["mirrored"].get<bool>()) << same.dump();
+  ASSERT_EQ(same["changes"].size(), 2u) << same.dump();
+  EXPECT_EQ(same["changes"][0]["what"], "displays");
+  EXPECT_EQ(same["changes"][0]["from"], 1);
+  EXPECT_EQ(same["changes"][0]["to"], 2);
+  EXPECT_EQ(same["changes"][1]["what"], "mirrored");
+  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: displays 1 → 2\n"));
+  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: mirrored no → yes\n"));
+
+  if (!sway_->swaymsg({"output", "HEADLESS-2", "unplug"})) {
+    sway_->swaymsg({"output", "HEADLESS-2", "disable"});
+  }
+  if (!outputs_at({0})) return;  // this sway keeps headless outputs: nothing more to see
+  Json one = get("/environment", "X-Tab-Id: " + kTab);
+  EXPECT_EQ(one["displays"]["count"], 1) << one.dump();
+  EXPECT_THAT(box_.log_text(), HasSubstr("]   ⚠️ Environment changed: displays 2 → 1\n"));
 }
 
 }  // namespace
