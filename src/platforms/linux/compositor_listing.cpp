@@ -11,31 +11,13 @@
 #include "platforms/linux/desktop_view.h"
 #include "platforms/linux/window_listing.h"
 #include "platforms/process_runner.h"
+#include "platforms/run_failure.h"
 
 namespace vantorix {
 namespace {
 
-using Status = RunResult::Status;
-
 // As long as the X11 listing may take.
 constexpr std::chrono::seconds kListTimeout{5};
-
-// Why the program's run gave no listing, or "" when it ran to a zero exit status.
-std::string run_failure(const std::string& program, const RunResult& r) {
-  switch (r.status) {
-    case Status::missing:
-      return program + " not found";
-    case Status::timed_out:
-      return program + " timed out";
-    case Status::exited:
-      if (r.exit_code == 0) return "";
-      return program + " exited with status " + std::to_string(r.exit_code);
-    case Status::failed:
-    case Status::stopped:
-      break;
-  }
-  return program + " could not run: " + r.error;
-}
 
 void warn(const DesktopSession& session, const std::string& reason) {
   log("  Warning: Compositor window listing failed: " + excerpt_for_log(reason) +
