@@ -16,6 +16,10 @@ std::string_view trim_space(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+std::string first_line(std::string_view text) {
+  return std::string(trim_space(text.substr(0, text.find('\n'))));
+}
+
 std::optional<std::int64_t> parse_decimal(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::int64_t value = 0;

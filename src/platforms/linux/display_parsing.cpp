@@ -5,24 +5,12 @@
 #include <string>
 
 #include "core/json_reader.h"
+#include "core/words.h"
 
 namespace vantorix {
 namespace {
 
 constexpr int kMaxDocumentDepth = 16;
-
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
-    if (j > i) words.push_back(line.substr(i, j - i));
-    i = j;
-  }
-  return words;
-}
 
 // Reads a signed decimal at the front of `text` and drops it from there.
 bool take_number(std::string_view& text, std::int64_t& out) {
@@ -84,7 +72,7 @@ std::vector<MonitorEntry> parse_xrandr_monitors(std::string_view text) {
     std::size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    auto words = words_of(line);
+    auto words = split_words(line);
     if (words.empty()) continue;
     if (words[0] == "Monitors:") {
       header = true;

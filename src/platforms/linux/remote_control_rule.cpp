@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/words.h"
+
 namespace vantorix {
 namespace {
 
@@ -121,16 +123,8 @@ std::vector<EstablishedConnection> parse_tcp_table(const std::string& text) {
                           (end == std::string::npos ? text.size() : end) - pos - 1);
     pos = end;
     // "  0: 0100007F:0D3D 0100007F:A2F4 01 ..." : slot, local, remote, state.
-    std::array<std::string_view, 4> words;
-    std::size_t n = 0, i = 0;
-    while (n < words.size() && i < line.size()) {
-      while (i < line.size() && line[i] == ' ') ++i;
-      std::size_t j = i;
-      while (j < line.size() && line[j] != ' ') ++j;
-      if (j > i) words[n++] = line.substr(i, j - i);
-      i = j;
-    }
-    if (n < 4 || words[3] != "01") continue;  // 01: established
+    const auto words = split_words(line);
+    if (words.size() < 4 || words[3] != "01") continue;  // 01: established
     std::size_t colon = words[1].find(':');
     if (colon == std::string_view::npos) continue;
     int port = 0;
