@@ -1,16 +1,32 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platforms/cloexec.h"
 #include "server/socket_listener.h"
-#include "server/socket_wake_pipe.h"
 
 namespace vantorix {
 namespace {
 
 int g_interrupt_pipe[2] = {-1, -1};
+
+// A pipe not inherited by started programs, non-blocking so that neither the signal handler's
+// write nor the drain can ever wait; false when none can be made.
+bool open_wake_pipe(int fds[2]) {
+  if (cloexec_pipe(fds) != 0) return false;
+  for (int i = 0; i < 2; ++i) {
+    const int flags = ::fcntl(fds[i], F_GETFL);
+    if (flags < 0 || ::fcntl(fds[i], F_SETFL, flags | O_NONBLOCK) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return false;
+    }
+  }
+  return true;
+}
 
 void on_interrupt(int) {
   int saved = errno;

@@ -1,13 +1,11 @@
-// Linux makes a socket or pipe with its flags set in the same call, so that a program started
-// meanwhile on another thread never inherits it; MSG_NOSIGNAL spares a SIGPIPE per send.
-#include <fcntl.h>
+// Linux makes a socket with its flags set in the same call, so that a program started meanwhile
+// on another thread never inherits it; MSG_NOSIGNAL spares a SIGPIPE per send.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "server/socket_api.h"
-#include "server/socket_wake_pipe.h"
 
 namespace vantorix {
 
@@ -28,7 +26,5 @@ std::ptrdiff_t send_some(SocketHandle s, const void* data, std::size_t size, int
   if (n < 0) err = errno;
   return n;
 }
-
-bool open_wake_pipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
 
 }  // namespace vantorix

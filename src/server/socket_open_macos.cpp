@@ -1,4 +1,4 @@
-// macOS has neither accept4, pipe2, the SOCK_ flags of socket() nor MSG_NOSIGNAL. The flags are
+// macOS has neither accept4, the SOCK_ flags of socket() nor MSG_NOSIGNAL. The flags are
 // set right after the call: a program started on another thread in between would hold a copy
 // of the descriptor until it ends (the monitor's programs are short-lived). SO_NOSIGPIPE on each
 // socket keeps a send to a closed peer from raising SIGPIPE.
@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "server/socket_api.h"
-#include "server/socket_wake_pipe.h"
 
 namespace vantorix {
 namespace {
@@ -71,15 +70,6 @@ std::ptrdiff_t send_some(SocketHandle s, const void* data, std::size_t size, int
   ssize_t n = ::send(s, data, size, MSG_DONTWAIT);
   if (n < 0) err = errno;
   return n;
-}
-
-bool open_wake_pipe(int fds[2]) {
-  if (::pipe(fds) != 0) return false;
-  for (int i = 0; i < 2; ++i) {
-    add_descriptor_flag(fds[i], FD_CLOEXEC);
-    set_status_flag(fds[i], O_NONBLOCK, true);
-  }
-  return true;
 }
 
 }  // namespace vantorix
