@@ -1,0 +1,75 @@
+// What can go wrong between an exam page and the agent, as one error type whose `kind` tells
+// the page what to show the student.
+
+export type AgentErrorKind =
+  /** Nothing answered at the agent's address: the agent is not running, or something blocks it. */
+  | 'agent_unreachable'
+  /** The browser's Local Network Access permission for this site is refused. */
+  | 'permission_denied'
+  /** The browser asks the student for Local Network Access and it is not granted yet. */
+  | 'permission_required'
+  /** The agent does not serve pages from this site's origin. */
+  | 'origin_refused'
+  /** Too many requests of one kind within a minute; try again later. */
+  | 'rate_limited'
+  /** The exam session is locked to another browser tab. */
+  | 'tab_conflict'
+  /** There is no active exam session (or none this page started). */
+  | 'no_session'
+  /** The agent refused the session secret: the session was started again elsewhere. */
+  | 'secret_refused'
+  /** The reply does not match the API this client was built for (an older or newer agent). */
+  | 'reply_mismatch'
+  /** The agent failed to serve the request (it logs the cause). */
+  | 'agent_failed';
+
+export interface AgentErrorDetails {
+  /** The operation that failed, such as `start` or `status`. */
+  operation: string;
+  /** The HTTP status of the agent's reply, when there was one. */
+  status?: number;
+  /** The agent's own message (its reply's `error`, or `message` for a tab conflict). */
+  agentMessage?: string;
+  /** The reply body as received, when there was one. */
+  reply?: unknown;
+  /** The underlying failure (a network error, an abort). */
+  cause?: unknown;
+}
+
+export class AgentError extends Error {
+  readonly kind: AgentErrorKind;
+  readonly operation: string;
+  readonly status: number | undefined;
+  readonly agentMessage: string | undefined;
+  readonly reply: unknown;
+
+  constructor(kind: AgentErrorKind, message: string, details: AgentErrorDetails) {
+    super(message, details.cause === undefined ? undefined : { cause: details.cause });
+    this.name = 'AgentError';
+    this.kind = kind;
+    this.operation = details.operation;
+    this.status = details.status;
+    this.agentMessage = details.agentMessage;
+    this.reply = details.reply;
+  }
+}
+
+export function isAgentError(value: unknown): value is AgentError {
+  return value instanceof AgentError;
+}
+
+// The agent's 403 texts, each with the kind it means.
+const REFUSALS: [RegExp, AgentErrorKind][] = [
+  [/^Origin '.*' not allowed$/s, 'origin_refused'],
+  [/^Rate limit exceeded$/, 'rate_limited'],
+  [/^No active exam session$/, 'no_session'],
+  [/^No session secret set$/, 'no_session'],
+  [/^No secret provided$/, 'no_session'],
+  [/^Invalid session secret$/, 'secret_refused'],
+];
+
+/** The kind of a 403 error reply's text, or null for a text this client does not know. */
+export function refusalKind(agentMessage: string): AgentErrorKind | null {
+  for (const [pattern, kind] of REFUSALS) if (pattern.test(agentMessage)) return kind;
+  return null;
+}

@@ -1,0 +1,94 @@
+// Polling the session status within the agent's rate limits: one request every 2-5 s, a growing
+// pause while the agent answers "Rate limit exceeded", and an end when the session is locked to
+// another tab (polling on could never succeed). Errors go to the callback; the loop's promise
+// never rejects.
+import { AgentError } from './errors.js';
+import type { Status } from './types.js';
+
+export type Sleep = (ms: number, signal: AbortSignal) => Promise<void>;
+
+export interface PollOptions {
+  /** Time between requests, kept within 2000-5000 ms (default 3000). */
+  intervalMs?: number;
+  /** Each status received. */
+  onStatus?: (status: Status) => void;
+  /** Each failure; polling goes on unless the error is a tab conflict. */
+  onError?: (error: AgentError) => void;
+  /** Stops polling when aborted. */
+  signal?: AbortSignal;
+}
+
+export type PollEnd = { reason: 'stopped' } | { reason: 'tab_conflict'; error: AgentError };
+
+export interface Poller {
+  stop(): void;
+  /** Settles when polling ends, with why; never rejects. */
+  readonly done: Promise<PollEnd>;
+}
+
+export const POLL_MIN_MS = 2000;
+export const POLL_MAX_MS = 5000;
+/** The agent's rate window; a longer pause never helps. */
+export const POLL_BACKOFF_MAX_MS = 60000;
+
+const defaultSleep: Sleep = (ms, signal) =>
+  new Promise((resolve) => {
+    if (signal.aborted) return resolve();
+    const timer = setTimeout(done, ms);
+    function done() {
+      clearTimeout(timer);
+      signal.removeEventListener('abort', done);
+      resolve();
+    }
+    signal.addEventListener('abort', done);
+  });
+
+function toAgentError(error: unknown): AgentError {
+  if (error instanceof AgentError) return error;
+  return new AgentError('agent_failed', String(error), { operation: 'status', cause: error });
+}
+
+// A page's callback that throws must not end the polling.
+function deliver<T>(callback: ((value: T) => void) | undefined, value: T): void {
+  try {
+    callback?.(value);
+  } catch (error) {
+    console.error('vantorix agent-client: poll callback failed', error);
+  }
+}
+
+export function runPoll(status: () => Promise<Status>, options: PollOptions,
+                        sleep: Sleep = defaultSleep): Poller {
+  const requested = options.intervalMs ?? 3000;
+  const interval = Math.min(POLL_MAX_MS, Math.max(POLL_MIN_MS, Number.isFinite(requested) ? requested : 3000));
+  const controller = new AbortController();
+  const stop = () => controller.abort();
+  options.signal?.addEventListener('abort', stop);
+  if (options.signal?.aborted) stop();
+
+  const loop = async (): Promise<PollEnd> => {
+    let rateStrikes = 0;
+    while (!controller.signal.aborted) {
+      let delay = interval;
+      try {
+        const current = await status();
+        rateStrikes = 0;
+        if (controller.signal.aborted) break;
+        deliver(options.onStatus, current);
+      } catch (caught) {
+        const error = toAgentError(caught);
+        if (controller.signal.aborted) break;
+        deliver(options.onError, error);
+        if (error.kind === 'tab_conflict') return { reason: 'tab_conflict', error };
+        if (error.kind === 'rate_limited') {
+          rateStrikes += 1;
+          delay = Math.min(POLL_BACKOFF_MAX_MS, interval * 2 ** rateStrikes);
+        }
+      }
+      await sleep(delay, controller.signal);
+    }
+    return { reason: 'stopped' };
+  };
+  const done = loop().finally(() => options.signal?.removeEventListener('abort', stop));
+  return { stop, done };
+}

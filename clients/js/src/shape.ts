@@ -1,0 +1,76 @@
+// The run-time check of a reply against the shape the API document gives it. Members the
+// document does not list are let through (a newer agent may add some); a missing member, a wrong
+// type or a different constant is reported, with where it was found.
+
+export type Shape =
+  | boolean
+  | {
+      type?: string | string[];
+      const?: unknown;
+      enum?: unknown[];
+      required?: string[];
+      properties?: Record<string, Shape>;
+      additionalProperties?: Shape;
+      items?: Shape;
+      oneOf?: Shape[];
+      anyOf?: Shape[];
+      allOf?: Shape[];
+    };
+
+function typeOf(value: unknown): string {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'array';
+  if (typeof value === 'number') return Number.isInteger(value) ? 'integer' : 'number';
+  return typeof value;
+}
+
+function sameValue(a: unknown, b: unknown): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/** The first way `value` differs from `shape`, or null when it matches. */
+export function mismatch(value: unknown, shape: Shape, where = 'reply'): string | null {
+  if (shape === true) return null;
+  if (shape === false) return `${where} is not expected at all`;
+  if (shape.type !== undefined) {
+    const types = Array.isArray(shape.type) ? shape.type : [shape.type];
+    const actual = typeOf(value);
+    const fits = types.includes(actual) || (actual === 'integer' && types.includes('number'));
+    if (!fits) return `${where} is ${actual}, expected ${types.join(' or ')}`;
+  }
+  if ('const' in shape && !sameValue(value, shape.const)) {
+    return `${where} is ${JSON.stringify(value)}, expected ${JSON.stringify(shape.const)}`;
+  }
+  if (shape.enum && !shape.enum.some((v) => sameValue(v, value))) {
+    return `${where} is ${JSON.stringify(value)}, expected one of ${JSON.stringify(shape.enum)}`;
+  }
+  const isObject = typeOf(value) === 'object';
+  if (isObject) {
+    const object = value as Record<string, unknown>;
+    for (const name of shape.required ?? []) {
+      if (!(name in object)) return `${where} lacks "${name}"`;
+    }
+    for (const [name, member] of Object.entries(object)) {
+      const memberShape = shape.properties?.[name] ?? shape.additionalProperties;
+      if (memberShape === undefined) continue;
+      const problem = mismatch(member, memberShape, `${where}.${name}`);
+      if (problem) return problem;
+    }
+  }
+  if (shape.items !== undefined && Array.isArray(value)) {
+    for (const [i, item] of value.entries()) {
+      const problem = mismatch(item, shape.items, `${where}[${i}]`);
+      if (problem) return problem;
+    }
+  }
+  for (const part of shape.allOf ?? []) {
+    const problem = mismatch(value, part, where);
+    if (problem) return problem;
+  }
+  for (const choices of [shape.oneOf, shape.anyOf]) {
+    if (!choices) continue;
+    const problems = choices.map((choice) => mismatch(value, choice, where));
+    if (!problems.includes(null)) return problems[0] ?? `${where} matches none of its forms`;
+  }
+  return null;
+}
