@@ -4,7 +4,8 @@
 // permission. Run 1: permission refused; the page's requests fail and it tells the student.
 // Run 2: permission granted through the DevTools protocol; the whole session works, also from a
 // page that embeds the exam in an iframe allowed to use the permission.
-// Usage: node production.mjs <path of vantorix-agent> <production host of that build>
+// The page talks to the agent through the packed client package.
+// Usage: node production.mjs <vantorix-agent> <production host of that build> <unpacked client>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,12 +14,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { AGENT, assertReplies, browserOrSkip, collectAgentReplies, startAgent } from './support.mjs';
+import { AGENT, assertReplies, browserOrSkip, collectAgentReplies, pageServer, startAgent,
+         startSecret } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const [agentBinary, host] = process.argv.slice(2);
-if (!agentBinary || !host) {
-  console.error('usage: node production.mjs <vantorix-agent> <production host>');
+const [agentBinary, host, packageDir] = process.argv.slice(2);
+if (!agentBinary || !host || !packageDir) {
+  console.error('usage: node production.mjs <vantorix-agent> <production host> <unpacked client>');
   process.exit(2);
 }
 const launch = await browserOrSkip();
@@ -42,11 +44,10 @@ const spki = (await import('node:crypto')).createHash('sha256').update(spkiDer).
 const examPage = fs.readFileSync(path.join(here, 'page.html'));
 const embedPage = `<!doctype html><meta charset="utf-8"><title>Course</title>
 <iframe id="allowed" src="${origin}/" allow="loopback-network"></iframe>`;
+const servePage = pageServer(packageDir, examPage);
+const serveEmbedder = pageServer(packageDir, embedPage);
 const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) },
-                                  (req, res) => {
-  res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-  res.end(req.headers.host === embedder ? embedPage : examPage);
-});
+                                  (req, res) => (req.headers.host === embedder ? serveEmbedder : servePage)(req, res));
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const port = server.address().port;
 
@@ -81,13 +82,30 @@ try {
   const refusedText = await refusedPage.textContent('#out');
   console.log('permission refused, the page saw:', JSON.stringify(refused, null, 1));
   console.log('permission refused, the page shows:', refusedText);
-  for (const step of ['discover', 'start', 'status', 'detailed', 'stop']) {
-    assert.match(refused[step].error ?? '', /TypeError: Failed to fetch/, step);
+  for (const step of ['discover', 'start', 'status', 'environment', 'coverage', 'otherTab']) {
+    assert.equal(refused[step].kind, 'permission_denied', step);
+    assert.equal(refused[step].agentError, true, step);
   }
-  assert.equal(refused.unreachable.permission, 'denied');
+  for (const step of ['detailed', 'stop']) assert.equal(refused[step].kind, 'no_session', step);
+  assert.equal(refused.permission, 'denied');
   assert.match(refusedText, /does not let this site connect to the Vantorix Agent/);
   assert.equal((await statusNow()).exam_active, false, 'no request reached the agent');
   await refusedPage.context().close();
+
+  // Run 1b: the student has not answered the browser's question (a headless browser dismisses
+  // it); the page is told the permission is still needed.
+  const askingPage = await newContextWith(origin, 'prompt');
+  await askingPage.goto(`${origin}/`);
+  const asking = await askingPage.evaluate(() => window.examFlow());
+  console.log('permission not given yet, the page saw:',
+              JSON.stringify({ permission: asking.permission, discover: asking.discover,
+                               start: asking.start.kind }));
+  assert.equal(asking.permission, 'prompt');
+  for (const step of ['discover', 'start', 'status']) {
+    assert.equal(asking[step].kind, 'permission_required', step);
+  }
+  assert.equal((await statusNow()).exam_active, false, 'no request reached the agent');
+  await askingPage.context().close();
 
   // Run 2: the student allowed it.
   const grantedPage = await newContextWith(origin, 'granted');
@@ -95,18 +113,20 @@ try {
   await grantedPage.goto(`${origin}/`);
   const r = await grantedPage.evaluate(() => window.examFlow());
   console.log('permission granted, the page saw:', JSON.stringify(r, null, 1));
-  assert.equal(r.discover.status, 200);
-  assert.equal(r.start.status, 200);
-  assert.equal(r.start.body.locked_tab_id, r.tab);
-  assert.match(r.start.body.secret, /^[0-9a-f]{64}$/);
-  assert.equal(r.status.status, 200);
-  assert.equal(r.status.body.exam_active, true);
-  assert.equal(r.otherTab.status, 409);
-  assert.equal(r.detailed.status, 200);
-  assert.equal(r.stop.status, 200);
-  assert.equal(r.stop.body.stopped, true);
+  assert.equal(r.permission, 'granted');
+  assert.equal(r.discover.value.app, 'vantorix-agent');
+  assert.equal(r.start.value.locked_tab_id, r.tab);
+  assert.equal(r.status.value.exam_active, true);
+  assert.equal(r.environment.ok, true);
+  assert.equal(r.coverage.ok, true);
+  assert.equal(r.otherTab.kind, 'tab_conflict');
+  assert.equal(r.otherPoll.reason, 'tab_conflict');
+  assert.deepEqual(r.polled, [true, true]);
+  assert.equal(r.detailed.ok, true);
+  assert.equal(r.stop.value.stopped, true);
   assert.equal(await grantedPage.textContent('#out'), 'session stopped');
   const seen = await replies();
+  assert.ok(!r.storage.includes(startSecret(seen)), 'the secret is in no storage');
   assert.ok(seen.every((x) => x.headers.some(([k, v]) => k === 'access-control-allow-origin' &&
                                                          v === origin)),
             'every reply names the production origin');
@@ -124,12 +144,12 @@ try {
   };
   const inAllowed = await frameResult('allowed');
   console.log('iframe with allow="loopback-network", permission granted to the embedding site:',
-              JSON.stringify({ discover: inAllowed.discover.status, start: inAllowed.start.status,
-                               status: inAllowed.status.status, stop: inAllowed.stop.status }));
-  assert.equal(inAllowed.discover.status, 200);
-  assert.equal(inAllowed.start.status, 200);
-  assert.equal(inAllowed.stop.status, 200);
-  console.log('e2e production origin: 3 passed, 0 failed');
+              JSON.stringify({ discover: inAllowed.discover.ok, start: inAllowed.start.ok,
+                               status: inAllowed.status.ok, stop: inAllowed.stop.ok }));
+  assert.equal(inAllowed.discover.ok, true);
+  assert.equal(inAllowed.start.ok, true);
+  assert.equal(inAllowed.stop.ok, true);
+  console.log('e2e production origin: 4 passed, 0 failed');
 } catch (err) {
   failed = true;
   console.error(err);

@@ -1,6 +1,7 @@
 // Shared by the browser tests: the agent in a private folder, the browser, reply checking.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -80,6 +81,7 @@ export function collectAgentReplies(page) {
     pending.push((async () => {
       const url = new URL(res.url());
       return { method: res.request().method(), target: url.pathname + url.search,
+               requestHeaders: await res.request().allHeaders(),
                status: res.status(), headers: Object.entries(await res.allHeaders()),
                body: await res.text().catch(() => '') };
     })());
@@ -92,4 +94,41 @@ export function assertReplies(contract, replies) {
   const problems = replies.flatMap((r) => contract.check(r));
   if (problems.length) throw new Error(`replies do not match docs/api.yaml:\n${problems.join('\n')}`);
   return replies.length;
+}
+
+// The packed client as a page loads it: its files under /node_modules/@vantorix/agent-client/,
+// and `page` (a Buffer or text) for any other path, or `pages[path]` first when given.
+const PACKAGE_PREFIX = '/node_modules/@vantorix/agent-client/';
+const TYPES = { '.js': 'text/javascript', '.json': 'application/json', '.ts': 'text/plain' };
+export function pageServer(packageDir, page, pages = {}) {
+  if (!packageDir || !fs.existsSync(path.join(packageDir, 'package.json'))) {
+    throw new Error(`no packed client at ${packageDir}`);
+  }
+  const root = fs.realpathSync(packageDir);
+  return (req, res) => {
+    const target = new URL(req.url, 'http://page').pathname;
+    if (target.startsWith(PACKAGE_PREFIX)) {
+      const file = path.resolve(root, '.' + path.posix.normalize('/' + target.slice(PACKAGE_PREFIX.length)));
+      if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+      res.end(fs.readFileSync(file));
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end(pages[target] ?? page);
+  };
+}
+
+export function listen(handler, port, host) {
+  const server = http.createServer(handler);
+  return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
+}
+
+// The secret of the session the page started, as the agent sent it over the wire.
+export function startSecret(replies) {
+  const start = replies.find((r) => r.method === 'POST' && r.target === '/start' && r.status === 200);
+  return start && JSON.parse(start.body).secret;
 }

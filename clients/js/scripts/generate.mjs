@@ -97,5 +97,5 @@ fs.writeFileSync(path.join(out, 'replies.ts'),
                  `export const apiVersion = ${JSON.stringify(String(doc.info.version))};\n\n` +
                  `export const errorReply: Shape = ${JSON.stringify(errorReply)};\n\n` +
                  `export const replies: Record<string, Record<string, Shape>> = ` +
-                 `${JSON.stringify(replies, null, 1)};\n`);
+                 `${JSON.stringify(replies)};\n`);
 console.log(`generated types and ${Object.keys(replies).length} reply shapes from ${path.basename(documentPath)}`);

@@ -36,7 +36,9 @@ export interface StartOptions {
 /** The start reply as the page sees it: everything but the secret, which the client keeps. */
 export type StartedSession = Omit<Started, 'secret'>;
 
-export type LoopbackPermission = PermissionState | 'unsupported';
+/** `not_needed`: the page is served from this device; `unsupported`: the browser has no such
+ *  permission. Neither asks the student for anything. */
+export type LoopbackPermission = PermissionState | 'unsupported' | 'not_needed';
 
 type OperationId = keyof typeof replies;
 
@@ -75,8 +77,8 @@ function storedTabId(): string {
   return id;
 }
 
-// A page served from this device reaches the agent without Local Network Access, yet the
-// browser reports the permission as not granted: that state then explains nothing.
+// A page served from this device reaches the agent without Local Network Access, though the
+// browser reports the permission as not granted.
 function pageOnLoopback(): boolean {
   const host = globalThis.location?.hostname ?? '';
   return host === 'localhost' || host.endsWith('.localhost') || host === '[::1]' ||
@@ -171,6 +173,7 @@ export class AgentClient {
 
   /** The browser's Local Network Access permission for reaching the agent, where it has one. */
   async permission(): Promise<LoopbackPermission> {
+    if (pageOnLoopback()) return 'not_needed';
     const permissions = globalThis.navigator?.permissions;
     if (!permissions) return 'unsupported';
     // Chromium's name for access to this device's own apps; earlier releases had one for all.
@@ -284,9 +287,9 @@ export class AgentClient {
                                                           agentMessage: refusal });
       }
     }
-    if (permission === 'prompt' && !pageOnLoopback()) {
-      return new AgentError('permission_required', 'The browser is waiting for the student to ' +
-                            'allow this site to connect to apps on this device', details);
+    if (permission === 'prompt') {
+      return new AgentError('permission_required', 'The student has not allowed this site to ' +
+                            'connect to apps on this device (yet)', details);
     }
     return new AgentError('agent_unreachable', 'The Vantorix Agent is not running or cannot ' +
                           'be reached', details);
