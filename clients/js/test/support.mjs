@@ -1,8 +1,12 @@
 // A scripted agent for the client's unit tests: each request gets the next scripted answer, and
 // every request is recorded. The module under test is the built package (or the one named by
 // VANTORIX_CLIENT_MODULE, the packed copy).
+import { webcrypto } from 'node:crypto';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+// Node 18 has Web Crypto only as a module; browsers and later Node versions have it globally.
+if (!globalThis.crypto) globalThis.crypto = webcrypto;
 
 const modulePath = process.env.VANTORIX_CLIENT_MODULE ??
   path.join(path.dirname(new URL(import.meta.url).pathname), '../dist/index.js');
