@@ -13,24 +13,24 @@ const TAB_ID_KEY = 'vantorix-agent-tab-id';
 
 export interface AgentClientOptions {
   /** Where the agent listens; the default is the agent's fixed address. */
-  baseUrl?: string;
+  baseUrl?: string | undefined;
   /** This tab's id. By default one is made and kept in sessionStorage, so that a reloaded page
    *  is still the same tab to the agent and may start the session again. */
-  tabId?: string;
+  tabId?: string | undefined;
   /** How long one request may take before the agent counts as unreachable (default 20 s; the
    *  start and status requests run a full scan first). */
-  timeoutMs?: number;
+  timeoutMs?: number | undefined;
   /** The fetch to use (tests). */
-  fetch?: typeof fetch;
+  fetch?: typeof fetch | undefined;
   /** How the poll helper waits (tests). */
-  sleep?: Sleep;
+  sleep?: Sleep | undefined;
 }
 
 export interface StartOptions {
   /** The exam's identifier: turns on the agent's browser-switch and session-reset tracking. */
-  examId?: string;
+  examId?: string | undefined;
   /** The site's own session token, echoed in replies and compared across starts. */
-  sessionToken?: string;
+  sessionToken?: string | undefined;
 }
 
 /** The start reply as the page sees it: everything but the secret, which the client keeps. */

@@ -9,13 +9,13 @@ export type Sleep = (ms: number, signal: AbortSignal) => Promise<void>;
 
 export interface PollOptions {
   /** Time between requests, kept within 2000-5000 ms (default 3000). */
-  intervalMs?: number;
+  intervalMs?: number | undefined;
   /** Each status received. */
-  onStatus?: (status: Status) => void;
+  onStatus?: ((status: Status) => void) | undefined;
   /** Each failure; polling goes on unless the error is a tab conflict. */
-  onError?: (error: AgentError) => void;
+  onError?: ((error: AgentError) => void) | undefined;
   /** Stops polling when aborted. */
-  signal?: AbortSignal;
+  signal?: AbortSignal | undefined;
 }
 
 export type PollEnd = { reason: 'stopped' } | { reason: 'tab_conflict'; error: AgentError };
@@ -89,6 +89,9 @@ export function runPoll(status: () => Promise<Status>, options: PollOptions,
     }
     return { reason: 'stopped' };
   };
-  const done = loop().finally(() => options.signal?.removeEventListener('abort', stop));
+  // A failing wait (only a test's own) ends polling as if stopped, never as a rejection.
+  const done = loop()
+    .catch((): PollEnd => ({ reason: 'stopped' }))
+    .finally(() => options.signal?.removeEventListener('abort', stop));
   return { stop, done };
 }

@@ -29,7 +29,7 @@ export async function run(): Promise<string> {
   try {
     const found = await agent.discover();
     const version: '2.1' = found.version;
-    const session = await agent.start({ examId: 'exam-1', sessionToken: 'token' });
+    const session = await agent.start({ examId: 'exam-1', sessionToken: undefined });
     const lockedTo: string | null = session.locked_tab_id;
     // @ts-expect-error the page never receives the secret
     session.secret;
