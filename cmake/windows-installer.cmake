@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/windows-resources.cmake)
+
 # The per-user installer of the Windows agent, built with NSIS's makensis when it is installed
 # (scripts/install-deps windows brings it).
 find_program(MAKENSIS makensis)
