@@ -180,15 +180,18 @@ struct Scaled {
     }
   }
 
-  // The 1-pixel outline of the 64-pixel drawing covers the pixels the edges pass through: its
-  // centre line runs half a pixel right of and below the corner points.
+  // The 1-pixel outline of the 64-pixel drawing covers the pixels the edges pass through: a
+  // band centred half a pixel right of and below the corner points, as wide as a pixel square
+  // seen across the edge (which also hides the fill's own border under it).
   template <std::size_t N>
   void outline(const std::array<Point, N>& points, Rgba colour) {
     for (std::size_t i = 0; i < N; ++i) {
       const Point a = points[i];
       const Point b = points[(i + 1) % N];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const double across = (std::abs(b.x - a.x) + std::abs(b.y - a.y)) / length;
       segment((a.x + 0.5) * scale, (a.y + 0.5) * scale, (b.x + 0.5) * scale, (b.y + 0.5) * scale,
-              0.5 * scale, true, colour);
+              0.5 * across * scale, true, colour);
     }
   }
 
