@@ -38,7 +38,7 @@ set_tests_properties(test_windows_unit PROPERTIES LABELS "windows;unit" TIMEOUT 
                                                   ENVIRONMENT "${wine_env}")
 
 add_executable(wine_helper wine/wine_helper.cpp)
-target_link_libraries(wine_helper PRIVATE vantorix_flags)
+target_link_libraries(wine_helper PRIVATE vantorix_flags version)
 target_link_options(wine_helper PRIVATE -municode)
 
 find_package(Python3 COMPONENTS Interpreter)
@@ -67,10 +67,25 @@ endif()
 if(Python3_FOUND AND DEFINED VANTORIX_INSTALLER)
   add_test(NAME windows_installer_under_wine
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/installer_under_wine.py
-                   ${VANTORIX_INSTALLER})
+                   ${VANTORIX_INSTALLER} $<TARGET_FILE:wine_helper> ${VANTORIX_PRODUCT_VERSION}
+                   ${VANTORIX_FILE_VERSION})
   set_tests_properties(windows_installer_under_wine PROPERTIES
     LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
     ENVIRONMENT "${wine_env}")
+endif()
+
+# Authenticode: a throwaway certificate made by the test signs the programs and an installer
+# built with it (whose uninstaller is signed too); failures leave the files as they were.
+find_program(OSSLSIGNCODE osslsigncode)
+find_program(OPENSSL openssl)
+if(Python3_FOUND AND DEFINED VANTORIX_INSTALLER AND OSSLSIGNCODE AND OPENSSL)
+  add_test(NAME windows_signing
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/signing_under_wine.py
+                   ${VANTORIX_SIGN_SCRIPT} $<TARGET_FILE:vantorix-agent>
+                   $<TARGET_FILE:vantorix-protocol> ${PROJECT_SOURCE_DIR}/packaging/windows/vantorix.nsi
+                   ${VANTORIX_ICON_FILE} ${PROJECT_VERSION} ${VANTORIX_FILE_VERSION})
+  set_tests_properties(windows_signing PROPERTIES
+    LABELS "windows;integration" TIMEOUT 600 ENVIRONMENT "${wine_env}")
 endif()
 
 # The tray shield docked in the test desktop's tray host (trayer) through wine's XEmbed tray.

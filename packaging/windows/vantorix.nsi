@@ -2,7 +2,8 @@
 ; which the user can write (the agent keeps its log and exam_data.json beside itself), adds a
 ; Start-menu shortcut and an uninstaller, and never asks for administrator rights.
 ;
-; makensis -DAGENT_EXE=... -DPROTOCOL_EXE=... -DVERSION=2.1 -DOUT_FILE=... vantorix.nsi
+; makensis -DAGENT_EXE=... -DPROTOCOL_EXE=... -DVERSION=2.1 -DFILE_VERSION=2.1.0.0
+;          -DICON_FILE=....ico -DOUT_FILE=... [-DSIGN=scripts/sign] vantorix.nsi
 
 ; A 64-bit installer: the agent is a 64-bit program, and it runs where only 64-bit programs do.
 Target amd64-unicode
@@ -14,6 +15,25 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
+Icon "${ICON_FILE}"
+UninstallIcon "${ICON_FILE}"
+
+; The installer's own version information, as Explorer shows it.
+VIProductVersion "${FILE_VERSION}"
+VIFileVersion "${FILE_VERSION}"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1033 "CompanyName" "Vantorix"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${FILE_VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) Vantorix"
+
+; Authenticode: the uninstaller as it is written into the installer, then the installer itself.
+; The script leaves a file unsigned (quietly: the build has said so) when no certificate is set.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" --quiet "%1"' = 0
+  !finalize '"${SIGN}" --quiet "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\Vantorix"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
@@ -30,7 +50,8 @@ Section "Install"
   File "/oname=vantorix-protocol.exe" "${PROTOCOL_EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Vantorix"
-  CreateShortcut "$SMPROGRAMS\Vantorix\${PRODUCT}.lnk" "$INSTDIR\vantorix-agent.exe"
+  CreateShortcut "$SMPROGRAMS\Vantorix\${PRODUCT}.lnk" "$INSTDIR\vantorix-agent.exe" "" \
+                 "$INSTDIR\vantorix-agent.exe" 0
   ; The per-user list of installed programs.
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -19,6 +19,7 @@
 #include "core/fd_limit.h"
 #include "core/logger.h"
 #include "core/process_exit.h"
+#include "core/process_setup.h"
 #include "core/security.h"
 #include "core/state.h"
 #include "monitoring/environment.h"
@@ -129,6 +130,7 @@ void agent_main(int argc, char** argv) {
   } catch (...) {
     log("  Warning: Desktop check failed: " + error_text(std::current_exception()));
   }
+  if (const std::string line = process_setup_line(); !line.empty()) log(line);
   try {
     // The virtual-machine verdict is taken here, once.
     log(environment_line(check_environment()));

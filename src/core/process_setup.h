@@ -13,4 +13,9 @@ void prepare_process();
 // URL's non-ASCII characters into "?".
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
+// A start-up log line on how the system set the process up, or "" where there is nothing to
+// say. On Windows: the ANSI code page, which the executable's manifest asks to be UTF-8, so
+// that the C library and the system's narrow calls read and write the agent's own text.
+std::string process_setup_line();
+
 }  // namespace vantorix

@@ -10,4 +10,6 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
+std::string process_setup_line() { return ""; }
+
 }  // namespace vantorix

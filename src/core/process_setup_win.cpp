@@ -51,4 +51,10 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return args;
 }
 
+std::string process_setup_line() {
+  const UINT page = ::GetACP();
+  return "  Code page: " + std::to_string(page) +
+         (page == CP_UTF8 ? " (UTF-8)" : " (not UTF-8: the manifest's code page was not applied)");
+}
+
 }  // namespace vantorix

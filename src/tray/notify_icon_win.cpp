@@ -99,6 +99,15 @@ void copy_tip(NOTIFYICONDATAW& data, std::string_view title) {
 
 }  // namespace
 
+int notify_icon_size(unsigned dpi) {
+  const int size = ::GetSystemMetricsForDpi(SM_CXSMICON, dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI);
+  return size > 0 ? size : ::GetSystemMetrics(SM_CXSMICON);
+}
+
+RgbaImage notify_icon_image(bool is_clean, unsigned dpi) {
+  return draw_shield_sized(is_clean ? "green" : "red", notify_icon_size(dpi));
+}
+
 struct NotifyIconWindow::Native {
   HWND window = nullptr;
   HMENU menu = nullptr;
@@ -108,6 +117,7 @@ struct NotifyIconWindow::Native {
   bool added = false;
   // An update failed and was logged; quiet until the icon shows an update again.
   bool update_failing = false;
+  bool clean = true;  // the verdict the icon shows
   std::string title;
   ActionHandler on_action;
 
@@ -151,17 +161,19 @@ struct NotifyIconWindow::Native {
     update_failing = true;
   }
 
-  // A new image for every verdict, as the tooltip changes with it.
+  // A new image for every verdict, as the tooltip changes with it, drawn for the scale of the
+  // monitor at this moment (the student may have changed it).
   void show_verdict(bool is_clean) {
     HICON next = nullptr;
     try {
-      next = make_icon(draw_shield(is_clean ? "green" : "red"));
+      next = make_icon(notify_icon_image(is_clean, ::GetDpiForWindow(window)));
     } catch (...) {
       update_failed(error_text(std::current_exception()));
       return;
     }
     HICON previous = icon;
     icon = next;
+    clean = is_clean;
     title = std::string(tray_title_for(is_clean));
     if (added) {
       NOTIFYICONDATAW data = icon_data(NIF_ICON | NIF_TIP);
@@ -218,9 +230,15 @@ struct NotifyIconWindow::Native {
       return 0;
     }
     if (taskbar_created != 0 && message == taskbar_created) {
-      // The notification area was (re)made: icons added before are gone.
+      // The notification area was (re)made, which is also what a change of the display scale
+      // does: icons added before are gone, and the new one is drawn for the scale now.
       added = false;
+      show_verdict(clean);
       add_icon();
+      return 0;
+    }
+    if (message == WM_DPICHANGED) {
+      show_verdict(clean);
       return 0;
     }
     return ::DefWindowProcW(window, message, wparam, lparam);
@@ -306,8 +324,9 @@ NotifyIconWindow::~NotifyIconWindow() {
   if (native_->icon != nullptr) ::DestroyIcon(native_->icon);
 }
 
-void NotifyIconWindow::run(const RgbaImage& image) {
-  native_->icon = make_icon(image);
+void NotifyIconWindow::run(bool is_clean) {
+  native_->clean = is_clean;
+  native_->icon = make_icon(notify_icon_image(is_clean, ::GetDpiForWindow(native_->window)));
   native_->add_icon();
   MSG message;
   for (;;) {

@@ -133,7 +133,7 @@ void TrayIcon::run() {
     }
     if (show) {
       log(TRAY_LOG_LOOP_STARTING);
-      window->run(*image);
+      window->run(true);  // green until the first scan says otherwise
       {
         std::lock_guard<std::mutex> guard(lock_);
         icon_ = nullptr;

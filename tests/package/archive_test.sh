@@ -19,6 +19,10 @@ cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
 archive=$(ls "$work"/out/vantorix-agent-*-Linux.tar.gz)
 echo "archive: $(basename "$archive"), $(du -k "$archive" | cut -f1) KiB"
 tar -tzf "$archive" | sort | tee "$work/list.txt"
+# The checksum file the same cpack run wrote beside the archive.
+[ -f "$work/out/SHA256SUMS" ] || fail "no SHA256SUMS beside the archive"
+grep -q "  $(basename "$archive")\$" "$work/out/SHA256SUMS" || fail "SHA256SUMS does not name the archive"
+(cd "$work/out" && sha256sum -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 top=$(basename "$archive" .tar.gz)
 want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt
       licenses/boost.txt licenses/nlohmann-json.txt)

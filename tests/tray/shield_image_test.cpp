@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,48 @@ TEST(ShieldImage, HasNoBlendedPixels) {
       }
     }
   }
+}
+
+// The shield at other sizes is the 64-pixel one scaled: wherever a pixel's footprint, with two
+// pixels of margin (the 64-pixel edges are staircases, the scaled ones straight), lies in one
+// colour of the 64-pixel drawing, it has exactly that colour; only pixels across an edge are
+// blended. Most of every picture is checked this way.
+TEST(ShieldImage, OtherSizesAreTheSameShieldScaled) {
+  for (const char* color : {"green", "red"}) {
+    const RgbaImage reference = draw_shield(color);
+    for (int size : {16, 20, 24, 32, 48, 64, 256}) {
+      const RgbaImage image = draw_shield_sized(color, size);
+      ASSERT_EQ(image.size(), size);
+      ASSERT_EQ(image.bytes().size(), static_cast<std::size_t>(size) * size * 4);
+      const double step = 64.0 / size;
+      int checked = 0;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+          const int x0 = static_cast<int>(x * step) - 2, x1 = static_cast<int>((x + 1) * step) + 1;
+          const int y0 = static_cast<int>(y * step) - 2, y1 = static_cast<int>((y + 1) * step) + 1;
+          const Rgba first = reference.at(std::clamp(x0, 0, 63), std::clamp(y0, 0, 63));
+          bool uniform = true;
+          for (int j = y0; j <= y1 && uniform; ++j) {
+            for (int i = x0; i <= x1 && uniform; ++i) {
+              uniform = reference.at(std::clamp(i, 0, 63), std::clamp(j, 0, 63)) == first;
+            }
+          }
+          if (!uniform) continue;
+          ++checked;
+          EXPECT_EQ(image.at(x, y), first)
+              << color << " at " << size << " px, (" << x << ", " << y << ")";
+        }
+      }
+      EXPECT_GT(checked, size * size / 4) << color << " at " << size << " px";
+    }
+  }
+}
+
+TEST(ShieldImage, RefusesSizesOutsideTheRange) {
+  for (int size : {0, -16, 1025}) {
+    EXPECT_THROW(draw_shield_sized("green", size), std::invalid_argument) << size;
+  }
+  EXPECT_EQ(draw_shield_sized("green", 1).size(), 1);
 }
 
 }  // namespace

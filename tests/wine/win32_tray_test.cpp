@@ -16,6 +16,7 @@
 
 #include "core/state.h"
 #include "support/captured_log.h"
+#include "tray/notify_icon_win.h"
 #include "tray/tray_icon.h"
 
 namespace vantorix {
@@ -119,6 +120,26 @@ TEST(WindowsTray, AnIconTheNotificationAreaLostIsAddedAgainAndLoggedOnce) {
     return line.rfind("  ⚠️ Tray status update failed: ", 0) == 0;
   });
   EXPECT_EQ(failures, 1) << ::testing::PrintToString(lines);
+}
+
+// The agent is per-monitor DPI aware, so Windows no longer scales its icon: the shield must be
+// drawn at the small-icon size of the monitor's scale (100 % to 200 %), not at one fixed size.
+TEST(WindowsTray, TheShieldIsDrawnAtTheSmallIconSizeOfTheScale) {
+  const struct {
+    unsigned dpi;
+    int pixels;
+  } scales[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}};
+  for (const auto& scale : scales) {
+    EXPECT_EQ(notify_icon_size(scale.dpi), scale.pixels) << scale.dpi << " dpi";
+    for (bool clean : {true, false}) {
+      const RgbaImage image = notify_icon_image(clean, scale.dpi);
+      ASSERT_EQ(image.size(), scale.pixels) << scale.dpi << " dpi";
+      // Opaque in the middle of the shield, in its own colour: green or red.
+      const Rgba middle = image.at(scale.pixels / 2, scale.pixels / 4);
+      EXPECT_EQ(middle.a, 255) << scale.dpi << " dpi";
+      EXPECT_EQ(middle.g > middle.r, clean) << scale.dpi << " dpi";
+    }
+  }
 }
 
 }  // namespace

@@ -35,4 +35,10 @@ inline constexpr int SHIELD_SIZE = 64;
 // same pixels. Throws only when memory runs out.
 RgbaImage draw_shield(std::string_view color = "green");
 
+// The same shield drawn for another pixel size (an icon file's 16 to 256, a tray at a monitor's
+// scale): the shapes are scaled, sampled four by four per pixel and averaged, so small sizes
+// keep their edges smooth and large ones stay sharp. Throws std::invalid_argument for a size
+// outside 1..1024.
+RgbaImage draw_shield_sized(std::string_view color, int size);
+
 }  // namespace vantorix
