@@ -39,18 +39,20 @@ constexpr std::array<std::array<Point, 2>, 2> CROSS{
 
 constexpr double kMarkHalfWidth = 2.0;
 
-// Even-odd fill of the pixels whose centres lie inside the polygon.
+// Even-odd fill of the pixels whose centres lie inside the polygon, its points multiplied by
+// `scale` (1 for the 64-pixel picture).
 template <std::size_t N>
-void fill_polygon(RgbaImage& image, const std::array<Point, N>& points, Rgba colour) {
+void fill_polygon(RgbaImage& image, const std::array<Point, N>& points, Rgba colour,
+                  double scale = 1.0) {
   for (int y = 0; y < image.size(); ++y) {
     const double cy = y + 0.5;
     std::array<double, N> crossings{};
     std::size_t count = 0;
     for (std::size_t i = 0; i < N; ++i) {
-      const Point a = points[i];
-      const Point b = points[(i + 1) % N];
-      if ((a.y <= cy) == (b.y <= cy)) continue;
-      crossings[count++] = a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+      const double ax = points[i].x * scale, ay = points[i].y * scale;
+      const double bx = points[(i + 1) % N].x * scale, by = points[(i + 1) % N].y * scale;
+      if ((ay <= cy) == (by <= cy)) continue;
+      crossings[count++] = ax + (cy - ay) * (bx - ax) / (by - ay);
     }
     // At most a handful of crossings: an insertion sort (std::sort here trips a false
     // array-bounds warning of g++ 12 at -O3).
@@ -129,27 +131,7 @@ struct Scaled {
 
   template <std::size_t N>
   void fill(const std::array<Point, N>& points, Rgba colour) {
-    for (int y = 0; y < image.size(); ++y) {
-      const double cy = y + 0.5;
-      std::array<double, N> crossings{};
-      std::size_t count = 0;
-      for (std::size_t i = 0; i < N; ++i) {
-        const double ax = points[i].x * scale, ay = points[i].y * scale;
-        const double bx = points[(i + 1) % N].x * scale, by = points[(i + 1) % N].y * scale;
-        if ((ay <= cy) == (by <= cy)) continue;
-        crossings[count++] = ax + (cy - ay) * (bx - ax) / (by - ay);
-      }
-      for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = i; j > 0 && crossings[j - 1] > crossings[j]; --j) {
-          std::swap(crossings[j - 1], crossings[j]);
-        }
-      }
-      for (std::size_t i = 0; i + 1 < count; i += 2) {
-        const int from = static_cast<int>(std::ceil(crossings[i] - 0.5));
-        const int to = static_cast<int>(std::ceil(crossings[i + 1] - 0.5));
-        for (int x = from; x < to; ++x) image.set(x, y, colour);
-      }
-    }
+    fill_polygon(image, points, colour, scale);
   }
 
   // Pixels whose centres lie within `half` of the segment, between its ends; with `round`,
