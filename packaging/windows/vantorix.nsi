@@ -26,7 +26,10 @@ VIAddVersionKey /LANG=1033 "CompanyName" "Vantorix"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${FILE_VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) Vantorix"
+!ifndef COPYRIGHT
+  !define COPYRIGHT "Copyright (C) Vantorix"
+!endif
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 ; Authenticode: the uninstaller as it is written into the installer, then the installer itself.
 ; The script leaves a file unsigned (quietly: the build has said so) when no certificate is set.
