@@ -96,35 +96,8 @@ void outline_polygon(RgbaImage& image, const std::array<Point, N>& points, Rgba 
   for (std::size_t i = 0; i < N; ++i) thin_line(image, points[i], points[(i + 1) % N], colour);
 }
 
-// The pixels whose centres lie within half the width of the segment, between its ends.
-void wide_line(RgbaImage& image, Point a, Point b, Rgba colour) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  for (int y = 0; y < image.size(); ++y) {
-    for (int x = 0; x < image.size(); ++x) {
-      const double px = x + 0.5 - a.x;
-      const double py = y + 0.5 - a.y;
-      const double along = (px * dx + py * dy) / length;
-      const double across = std::abs(px * dy - py * dx) / length;
-      if (along >= 0 && along <= length && across <= kMarkHalfWidth) image.set(x, y, colour);
-    }
-  }
-}
-
-// Fills the notch that two wide lines leave on the outside of the corner they share.
-void round_corner(RgbaImage& image, Point corner, Rgba colour) {
-  for (int y = corner.y - 3; y <= corner.y + 3; ++y) {
-    for (int x = corner.x - 3; x <= corner.x + 3; ++x) {
-      if (std::hypot(x + 0.5 - corner.x, y + 0.5 - corner.y) <= kMarkHalfWidth) {
-        image.set(x, y, colour);
-      }
-    }
-  }
-}
-
-// The scaled drawing: the same shapes with coordinates in pixels of a picture `scale` times the
-// 64-pixel one, lines given by their centre line and half width.
+// The drawing with coordinates in pixels of a picture `scale` times the 64-pixel one (1 for that
+// picture itself), lines given by their centre line and half width.
 struct Scaled {
   RgbaImage& image;
   double scale;
@@ -183,6 +156,17 @@ struct Scaled {
   }
 };
 
+// The white tick of a clean verdict, or the cross of any other, over the inner shield.
+void draw_mark(Scaled& draw, bool clean) {
+  if (clean) {
+    draw.mark(TICK[0], TICK[1], false, WHITE);
+    draw.mark(TICK[1], TICK[2], false, WHITE);
+    draw.mark(TICK[1], TICK[1], true, WHITE);  // the outer corner of the bend
+  } else {
+    for (const auto& line : CROSS) draw.mark(line[0], line[1], false, WHITE);
+  }
+}
+
 // Each pixel of the result is the mean of a 4x4 block, the colours weighted by their opacity.
 RgbaImage shrink_by_four(const RgbaImage& big) {
   RgbaImage small(big.size() / 4);
@@ -236,16 +220,12 @@ RgbaImage draw_shield(std::string_view color) {
   const bool clean = color == "green";
   const Palette& palette = clean ? GREEN : RED;
   RgbaImage image(SHIELD_SIZE);
-  fill_polygon(image, OUTER_SHIELD, palette.outer_fill);
+  Scaled draw{image, 1.0};
+  draw.fill(OUTER_SHIELD, palette.outer_fill);
+  // At this size the outline is the exact 1-pixel line, without blending.
   outline_polygon(image, OUTER_SHIELD, palette.outline);
-  fill_polygon(image, INNER_SHIELD, palette.inner_fill);
-  if (clean) {
-    wide_line(image, TICK[0], TICK[1], WHITE);
-    wide_line(image, TICK[1], TICK[2], WHITE);
-    round_corner(image, TICK[1], WHITE);
-  } else {
-    for (const auto& line : CROSS) wide_line(image, line[0], line[1], WHITE);
-  }
+  draw.fill(INNER_SHIELD, palette.inner_fill);
+  draw_mark(draw, clean);
   return image;
 }
 
@@ -260,13 +240,7 @@ RgbaImage draw_shield_sized(std::string_view color, int size) {
   draw.fill(OUTER_SHIELD, palette.outer_fill);
   draw.outline(OUTER_SHIELD, palette.outline);
   draw.fill(INNER_SHIELD, palette.inner_fill);
-  if (clean) {
-    draw.mark(TICK[0], TICK[1], false, WHITE);
-    draw.mark(TICK[1], TICK[2], false, WHITE);
-    draw.mark(TICK[1], TICK[1], true, WHITE);  // the outer corner of the bend
-  } else {
-    for (const auto& line : CROSS) draw.mark(line[0], line[1], false, WHITE);
-  }
+  draw_mark(draw, clean);
   return shrink_by_four(big);
 }
 
