@@ -30,12 +30,12 @@ using testing_support::AgentSandbox;
 using testing_support::ClipboardContent;
 using testing_support::FakePrograms;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
 using testing_support::TestWindow;
 using testing_support::wait_until;
 
-constexpr int kPort = 47890;
-const std::string kOrigin = "Origin: http://localhost:5174";
 const std::string kTab = "tab-desktop-1";
 
 const char* kNoWindowTools =
@@ -101,8 +101,8 @@ class DetectionApi : public ::testing::Test {
   // Starts the agent in its sandbox once nothing else answers on the port, and waits until it
   // serves.
   void start_agent() {
-    ASSERT_TRUE(wait_until([] { return !AgentSandbox::wait_for_port(kPort, 50ms); }, 60s))
-        << "another agent holds port " << kPort;
+    ASSERT_TRUE(wait_until([] { return !AgentSandbox::wait_for_port(kAgentPort, 50ms); }, 60s))
+        << "another agent holds port " << kAgentPort;
     pid_ = box_.start();
     ASSERT_TRUE(box_.wait_for_console("HTTP server loop started", 30s)) << box_.console();
   }
@@ -119,21 +119,24 @@ class DetectionApi : public ::testing::Test {
   }
 
   static RawReply post_start() {
-    return http_request(kPort, "POST", "/start", {kOrigin, "Content-Type: application/json"},
+    return http_request(kAgentPort, "POST", "/start",
+                        {kAllowedOrigin, "Content-Type: application/json"},
                         R"({"session_token": "tok-desktop", "tab_id": ")" + kTab + R"("})");
   }
   static Json get_status() {
-    RawReply r = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: " + kTab});
+    RawReply r = http_request(kAgentPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: " + kTab});
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json() : Json::object();
   }
   static Json get_detailed(const std::string& secret) {
-    RawReply r = http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret});
+    RawReply r =
+        http_request(kAgentPort, "GET", "/detailed", {kAllowedOrigin, "X-Agent-Secret: " + secret});
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json() : Json::object();
   }
   static Json post_stop(const std::string& secret) {
-    RawReply r = http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secret});
+    RawReply r =
+        http_request(kAgentPort, "POST", "/stop", {kAllowedOrigin, "X-Agent-Secret: " + secret});
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json() : Json::object();
   }

@@ -23,12 +23,12 @@ using ::testing::Not;
 using testing_support::AgentSandbox;
 using testing_support::FakePrograms;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
 using testing_support::SwaySession;
 using testing_support::wait_until;
 
-constexpr int kPort = 47890;
-const std::string kOrigin = "Origin: http://localhost:5174";
 const std::string kTab = "tab-wayland-1";
 const std::string kTitle = "ChatGPT - New chat";
 
@@ -64,20 +64,21 @@ class WaylandDesktop : public ::testing::Test {
   }
 
   void start_agent() {
-    ASSERT_TRUE(wait_until([] { return !AgentSandbox::wait_for_port(kPort, 50ms); }, 60s))
-        << "another agent holds port " << kPort;
+    ASSERT_TRUE(wait_until([] { return !AgentSandbox::wait_for_port(kAgentPort, 50ms); }, 60s))
+        << "another agent holds port " << kAgentPort;
     pid_ = box_.start();
     ASSERT_TRUE(box_.wait_for_console("HTTP server loop started", 30s)) << box_.console();
   }
 
   static Json get(const std::string& target, const std::string& header) {
-    RawReply r = http_request(kPort, "GET", target, {kOrigin, header});
+    RawReply r = http_request(kAgentPort, "GET", target, {kAllowedOrigin, header});
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json() : Json::object();
   }
 
   static std::string start_session() {
-    RawReply r = http_request(kPort, "POST", "/start", {kOrigin, "Content-Type: application/json"},
+    RawReply r = http_request(kAgentPort, "POST", "/start",
+                              {kAllowedOrigin, "Content-Type: application/json"},
                               R"({"session_token": "tok-wayland", "tab_id": ")" + kTab + R"("})");
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json().value("secret", "") : "";
@@ -93,7 +94,7 @@ TEST_F(WaylandDesktop, NativeWindowAndWaylandClipboardAreSeen) {
   EXPECT_THAT(box_.log_text(),
               HasSubstr("]   Desktop: wayland session, compositor sway; window scan sees all "
                         "windows (all), clipboard scan reads the Wayland clipboard\n"));
-  EXPECT_EQ(http_request(kPort, "GET", "/coverage", {kOrigin}).body,
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/coverage", {kAllowedOrigin}).body,
             R"({"session": "wayland", "compositor": "sway", "windows": "all", )"
             R"("clipboard": "wayland", "processes": "all"})");
 
@@ -129,7 +130,8 @@ TEST_F(WaylandDesktop, WithoutSwaymsgOnlyXwaylandWindowsAreListedAndSaidSo) {
               HasSubstr("]   Desktop: wayland session, compositor sway; window scan sees only "
                         "XWayland windows (xwayland-only), clipboard scan reads the Wayland "
                         "clipboard\n"));
-  EXPECT_EQ(http_request(kPort, "GET", "/coverage", {kOrigin}).json()["windows"], "xwayland-only");
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/coverage", {kAllowedOrigin}).json()["windows"],
+            "xwayland-only");
 
   start_session();
   // The native window is out of sight: the scan is clean, and each listing says why.

@@ -15,16 +15,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::http_request;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
 
-const std::string kOrigin = "Origin: http://localhost:5174";
 const std::string kTab = "X-Tab-Id: tab-C";
 
 class ConcurrentRequests : public testing_support::RunningAgent {
  protected:
   std::string start_session() {
     RawReply r =
-        http_request(kPort, "POST", "/start", {kOrigin},
+        http_request(kPort, "POST", "/start", {kAllowedOrigin},
                      R"({"exam_id": "exam-c", "session_token": "tok-c", "tab_id": "tab-C"})");
     EXPECT_EQ(r.status, 200) << r.body;
     return r.status == 200 ? r.json()["secret"].get<std::string>() : "";
@@ -52,7 +52,7 @@ TEST_F(ConcurrentRequests, RepliesStayWholeAcrossMonitorScansAndARestart) {
     clients.emplace_back([&, c] {
       for (int i = c; std::chrono::steady_clock::now() < until; ++i) {
         std::string target;
-        std::vector<std::string> headers{kOrigin};
+        std::vector<std::string> headers{kAllowedOrigin};
         switch (i % 4) {
           case 0:
             target = "/status";

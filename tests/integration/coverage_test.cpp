@@ -11,10 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::AgentSandbox;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
-
-constexpr int kPort = 47890;
-const std::string kOrigin = "Origin: http://localhost:5174";
 
 // An agent with no graphical session at all, whatever desktop the tests run in.
 class Coverage : public ::testing::Test {
@@ -37,7 +36,7 @@ class Coverage : public ::testing::Test {
 };
 
 TEST_F(Coverage, NoSessionIsReportedBlindAndSaidAtStartUp) {
-  RawReply r = http_request(kPort, "GET", "/coverage", {kOrigin});
+  RawReply r = http_request(kAgentPort, "GET", "/coverage", {kAllowedOrigin});
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body,
             R"({"session": "none", "compositor": null, "windows": "none", "clipboard": "none", )"
@@ -54,17 +53,17 @@ TEST_F(Coverage, NoSessionIsReportedBlindAndSaidAtStartUp) {
 }
 
 TEST_F(Coverage, GuardedLikeDiscoverWithItsOwnRateWindow) {
-  RawReply refused = http_request(kPort, "GET", "/coverage", {"Origin: http://evil.example"});
+  RawReply refused = http_request(kAgentPort, "GET", "/coverage", {"Origin: http://evil.example"});
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.json()["error"], "Origin 'http://evil.example' not allowed");
   for (int i = 0; i < 60; ++i) {
-    ASSERT_EQ(http_request(kPort, "GET", "/coverage", {kOrigin}).status, 200) << i;
+    ASSERT_EQ(http_request(kAgentPort, "GET", "/coverage", {kAllowedOrigin}).status, 200) << i;
   }
-  RawReply over = http_request(kPort, "GET", "/coverage", {kOrigin});
+  RawReply over = http_request(kAgentPort, "GET", "/coverage", {kAllowedOrigin});
   EXPECT_EQ(over.status, 403);
   EXPECT_EQ(over.json()["error"], "Rate limit exceeded");
-  EXPECT_EQ(http_request(kPort, "GET", "/discover", {kOrigin}).status, 200);
-  EXPECT_EQ(http_request(kPort, "GET", "/coverage/", {kOrigin}).status, 404);
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/discover", {kAllowedOrigin}).status, 200);
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/coverage/", {kAllowedOrigin}).status, 404);
 }
 
 }  // namespace

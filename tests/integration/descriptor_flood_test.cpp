@@ -22,10 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 
-constexpr int kPort = 47890;
 constexpr int kIdleConnections = 1100;
-const std::string kOrigin = "Origin: http://localhost:5174";
 const std::string kEpisodeLine = "Connection limit reached";
 
 // Sockets connected to the agent that never send a byte.
@@ -34,7 +34,7 @@ class IdleConnections {
   explicit IdleConnections(int n) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(kPort);
+    addr.sin_port = htons(kAgentPort);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int i = 0; i < n; ++i) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -81,10 +81,11 @@ TEST(DescriptorFlood, IdleConnectionsLockOutNeitherTheApiNorTheDetectors) {
   std::filesystem::copy_file(*testing_support::find_on_path("sleep"), programs.path() / "discord");
   testing_support::ChildProcess discord(programs.path() / "discord", {"discord", "300"});
   pid_t pid = box.start();
-  ASSERT_TRUE(testing_support::AgentSandbox::wait_for_port(kPort, 30s)) << box.console();
+  ASSERT_TRUE(testing_support::AgentSandbox::wait_for_port(kAgentPort, 30s)) << box.console();
 
-  auto started = http_request(kPort, "POST", "/start", {kOrigin, "Content-Type: application/json"},
-                              R"({"exam_id": "flood", "session_token": "t", "tab_id": "tab-A"})");
+  auto started =
+      http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "Content-Type: application/json"},
+                   R"({"exam_id": "flood", "session_token": "t", "tab_id": "tab-A"})");
   ASSERT_EQ(started.status, 200) << started.body;
 
   IdleConnections idle(kIdleConnections);
@@ -99,12 +100,12 @@ TEST(DescriptorFlood, IdleConnectionsLockOutNeitherTheApiNorTheDetectors) {
   std::this_thread::sleep_for(2s);
   EXPECT_LT(cpu_seconds(pid) - before, 0.5);
 
-  auto health = http_request(kPort, "GET", "/health");
+  auto health = http_request(kAgentPort, "GET", "/health");
   EXPECT_EQ(health.status, 200) << health.raw;
   EXPECT_EQ(health.json()["status"], "ok");
 
   // The process detector still has descriptors for /proc.
-  auto status = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-A"});
+  auto status = http_request(kAgentPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-A"});
   ASSERT_EQ(status.status, 200) << status.raw;
   EXPECT_EQ(status.json()["blocked_apps"], Json::array({"Discord"})) << status.body;
   EXPECT_EQ(status.json()["clean"], false);

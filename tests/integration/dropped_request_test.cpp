@@ -17,13 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::AgentSandbox;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::RawConnection;
 
-constexpr int kPort = 47890;
 // With this many open files the agent admits 64 connections (the rest is its reserve).
 constexpr std::size_t kOpenFiles = 128;
 constexpr int kFlood = 80;
-const std::string kOrigin = "Origin: http://localhost:5174";
 const std::string kStoppedLine = "EXAM STOPPED";
 
 int occurrences(const std::string& text, const std::string& what) {
@@ -44,7 +44,7 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
   AgentSandbox box;
   box.set_open_file_limit(kOpenFiles);
   box.start();
-  ASSERT_TRUE(AgentSandbox::wait_for_port(kPort, 30s)) << box.console();
+  ASSERT_TRUE(AgentSandbox::wait_for_port(kAgentPort, 30s)) << box.console();
   const std::string body = padded_body();
 
   // How long such a POST takes to be read, parsed and answered (a target that is no endpoint
@@ -53,7 +53,7 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
   std::chrono::steady_clock::duration slowest{};
   for (int i = 0; i < 3; ++i) {
     auto begun = std::chrono::steady_clock::now();
-    auto r = http_request(kPort, "POST", "/no-such-endpoint", {kOrigin}, body);
+    auto r = http_request(kAgentPort, "POST", "/no-such-endpoint", {kAllowedOrigin}, body);
     ASSERT_EQ(r.status, 404) << r.raw.substr(0, 300);
     slowest = std::max(slowest, std::chrono::steady_clock::now() - begun);
   }
@@ -63,18 +63,18 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
   const int trials = 32;
   for (int trial = 0; trial < trials; ++trial) {
     if (secret.empty()) {
-      auto started = http_request(kPort, "POST", "/start", {kOrigin, "X-Tab-Id: tab-1"},
+      auto started = http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "X-Tab-Id: tab-1"},
                                   R"({"exam_id": "drop", "session_token": "t"})");
       ASSERT_EQ(started.status, 200) << started.raw;
       secret = started.json()["secret"];
     }
-    RawConnection stop(kPort);
+    RawConnection stop(kAgentPort);
     // Sent on its own thread, so that the flood can also come while the body is on its way; a
     // send cut short by the drop is one way of being dropped.
     std::atomic<bool> sent{true};
     std::thread sender([&] {
       try {
-        stop.send("POST /stop HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n" + kOrigin +
+        stop.send("POST /stop HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n" + kAllowedOrigin +
                   "\r\nX-Agent-Secret: " + secret + "\r\nContent-Type: application/json\r\n" +
                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
       } catch (const std::runtime_error&) {
@@ -83,7 +83,7 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
     });
     std::this_thread::sleep_for(slowest * trial * 3 / (2 * trials));
     std::vector<std::unique_ptr<RawConnection>> flood;
-    for (int i = 0; i < kFlood; ++i) flood.push_back(std::make_unique<RawConnection>(kPort));
+    for (int i = 0; i < kFlood; ++i) flood.push_back(std::make_unique<RawConnection>(kAgentPort));
     sender.join();
 
     std::string reply = sent ? stop.read_all(20s) : "";
@@ -100,7 +100,8 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
   }
   // The session still open (if the last /stop was dropped) ends now, with its reply.
   if (!secret.empty()) {
-    auto last = http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secret});
+    auto last =
+        http_request(kAgentPort, "POST", "/stop", {kAllowedOrigin, "X-Agent-Secret: " + secret});
     ASSERT_EQ(last.status, 200) << last.raw;
     ++answered;
   }

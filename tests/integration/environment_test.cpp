@@ -16,10 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::AgentSandbox;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
-
-constexpr int kPort = 47890;
-const std::string kOrigin = "Origin: http://localhost:5174";
 
 std::string monitors(const std::vector<std::string>& lines) {
   std::string text = "Monitors: " + std::to_string(lines.size()) + "\n";
@@ -60,7 +59,8 @@ class Environment : public ::testing::Test {
     std::filesystem::rename(fakes_.file("monitors.new"), fakes_.file("monitors"));
   }
   Json environment(const std::string& tab = "tab-1") {
-    RawReply r = http_request(kPort, "GET", "/environment", {kOrigin, "X-Tab-Id: " + tab});
+    RawReply r =
+        http_request(kAgentPort, "GET", "/environment", {kAllowedOrigin, "X-Tab-Id: " + tab});
     EXPECT_EQ(r.status, 200) << r.raw;
     return r.json();
   }
@@ -89,7 +89,7 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
             std::string::npos)
       << box_.log_text();
 
-  RawReply started = http_request(kPort, "POST", "/start", {kOrigin, "X-Tab-Id: tab-1"},
+  RawReply started = http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "X-Tab-Id: tab-1"},
                                   R"({"exam_id": "env", "session_token": "t"})");
   ASSERT_EQ(started.status, 200) << started.raw;
   EXPECT_EQ(environment()["changes"], Json::array()) << "the session's baseline";
@@ -111,27 +111,29 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   ASSERT_EQ(mirrored["changes"].size(), 2u) << mirrored.dump();
   EXPECT_EQ(mirrored["changes"][1]["what"], "mirrored");
 
-  RawReply other_tab = http_request(kPort, "GET", "/environment", {kOrigin, "X-Tab-Id: tab-2"});
+  RawReply other_tab =
+      http_request(kAgentPort, "GET", "/environment", {kAllowedOrigin, "X-Tab-Id: tab-2"});
   EXPECT_EQ(other_tab.status, 409);
   EXPECT_EQ(other_tab.json()["error"], "instance_locked");
 
-  RawReply stopped =
-      http_request(kPort, "POST", "/stop",
-                   {kOrigin, "X-Agent-Secret: " + started.json()["secret"].get<std::string>()});
+  RawReply stopped = http_request(
+      kAgentPort, "POST", "/stop",
+      {kAllowedOrigin, "X-Agent-Secret: " + started.json()["secret"].get<std::string>()});
   ASSERT_EQ(stopped.status, 200);
   EXPECT_EQ(environment()["changes"], Json::array());
 }
 
 TEST_F(Environment, GuardedWithItsOwnRateWindow) {
-  RawReply refused = http_request(kPort, "GET", "/environment", {"Origin: http://evil.example"});
+  RawReply refused =
+      http_request(kAgentPort, "GET", "/environment", {"Origin: http://evil.example"});
   EXPECT_EQ(refused.status, 403);
   for (int i = 0; i < 60; ++i) {
-    ASSERT_EQ(http_request(kPort, "GET", "/environment", {kOrigin}).status, 200) << i;
+    ASSERT_EQ(http_request(kAgentPort, "GET", "/environment", {kAllowedOrigin}).status, 200) << i;
   }
-  RawReply over = http_request(kPort, "GET", "/environment", {kOrigin});
+  RawReply over = http_request(kAgentPort, "GET", "/environment", {kAllowedOrigin});
   EXPECT_EQ(over.status, 403);
   EXPECT_EQ(over.json()["error"], "Rate limit exceeded");
-  EXPECT_EQ(http_request(kPort, "GET", "/status", {kOrigin}).status, 200);
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/status", {kAllowedOrigin}).status, 200);
 }
 
 }  // namespace

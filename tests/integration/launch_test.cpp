@@ -10,8 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::AgentSandbox;
 using testing_support::http_request;
-
-constexpr int kPort = 47890;
+using testing_support::kAgentPort;
 
 TEST(LaunchUrl, FirstAgentStartsTheSessionAndASecondForwardsItsToken) {
   AgentSandbox box;
@@ -23,10 +22,10 @@ TEST(LaunchUrl, FirstAgentStartsTheSessionAndASecondForwardsItsToken) {
   EXPECT_NE(log.find("  Auto-started exam session"), std::string::npos);
   // The session is active before the initial scan and is not locked to a tab.
   EXPECT_LT(log.find("  Auto-started exam session"), log.find("CLEAN"));
-  auto discover = http_request(kPort, "GET", "/discover").json();
+  auto discover = http_request(kAgentPort, "GET", "/discover").json();
   EXPECT_EQ(discover["exam_active"], true);
   EXPECT_EQ(discover["instance_locked"], false);
-  EXPECT_EQ(http_request(kPort, "GET", "/status").json()["session_token"], "first-token");
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/status").json()["session_token"], "first-token");
 
   // A second agent hands its token over and ends with 0; a list for a repeated parameter.
   pid_t second = box.start({"vantorix://start?session_token=s1&session_token=s2"}, "second.txt");
@@ -34,11 +33,11 @@ TEST(LaunchUrl, FirstAgentStartsTheSessionAndASecondForwardsItsToken) {
   std::string second_out = box.console("second.txt");
   EXPECT_NE(second_out.find("  Warning: Agent already running on port 47890"), std::string::npos);
   EXPECT_EQ(second_out.find("Failed to notify"), std::string::npos) << second_out;
-  auto status = http_request(kPort, "GET", "/status").json();
+  auto status = http_request(kAgentPort, "GET", "/status").json();
   EXPECT_EQ(status["session_token"], Json::array({"s1", "s2"}));
 
   // A forward refused by the rate limit: the warning, and still exit 0.
-  for (int i = 0; i < 5; ++i) http_request(kPort, "POST", "/start", {}, "{}");
+  for (int i = 0; i < 5; ++i) http_request(kAgentPort, "POST", "/start", {}, "{}");
   pid_t third = box.start({"vantorix://start?session_token=s3"}, "third.txt");
   EXPECT_EQ(box.wait_exit(third, 20s), 0);
   EXPECT_NE(box.console("third.txt")

@@ -13,10 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::AgentSandbox;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
-
-constexpr int kPort = 47890;
-const std::string kOrigin = "Origin: http://localhost:5174";
 
 TEST(Secrets, NoSecretIsEverLogged) {
   AgentSandbox box;
@@ -26,38 +25,44 @@ TEST(Secrets, NoSecretIsEverLogged) {
   ASSERT_TRUE(box.wait_for_console("HTTP server loop started", 30s)) << box.console();
   std::vector<std::string> secrets;
 
-  EXPECT_EQ(http_request(kPort, "GET", "/discover", {kOrigin}).status, 200);
-  EXPECT_EQ(http_request(kPort, "GET", "/ping", {kOrigin}).status, 200);
-  EXPECT_EQ(http_request(kPort, "GET", "/health").status, 200);
-  EXPECT_EQ(http_request(kPort, "POST", "/register-protocol", {kOrigin}, "{}").status,
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/discover", {kAllowedOrigin}).status, 200);
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/ping", {kAllowedOrigin}).status, 200);
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/health").status, 200);
+  EXPECT_EQ(http_request(kAgentPort, "POST", "/register-protocol", {kAllowedOrigin}, "{}").status,
             VANTORIX_WITH_DESKTOP ? 200 : 500);
 
   for (const std::string& token : {tokens[1], tokens[2]}) {
     RawReply started =
-        http_request(kPort, "POST", "/start", {kOrigin, "X-Tab-Id: tab-1"},
+        http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "X-Tab-Id: tab-1"},
                      R"({"exam_id": "exam-s", "session_token": ")" + token + R"("})");
     ASSERT_EQ(started.status, 200) << started.body;
     const std::string secret = started.json()["secret"];
     secrets.push_back(secret);
-    EXPECT_EQ(http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-1"}).status, 200);
     EXPECT_EQ(
-        http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret}).status,
+        http_request(kAgentPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-1"}).status,
+        200);
+    EXPECT_EQ(
+        http_request(kAgentPort, "GET", "/detailed", {kAllowedOrigin, "X-Agent-Secret: " + secret})
+            .status,
         200);
     // A wrong secret is refused, and its refusal quotes nothing either.
-    EXPECT_EQ(http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret + "0"})
+    EXPECT_EQ(http_request(kAgentPort, "GET", "/detailed",
+                           {kAllowedOrigin, "X-Agent-Secret: " + secret + "0"})
                   .status,
               403);
-    EXPECT_EQ(http_request(kPort, "GET", "/exam/exam-s", {kOrigin}).status, 200);
+    EXPECT_EQ(http_request(kAgentPort, "GET", "/exam/exam-s", {kAllowedOrigin}).status, 200);
   }
-  EXPECT_EQ(
-      http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secrets.back()}).status,
-      200);
+  EXPECT_EQ(http_request(kAgentPort, "POST", "/stop",
+                         {kAllowedOrigin, "X-Agent-Secret: " + secrets.back()})
+                .status,
+            200);
 
   // A second agent forwards its launch URL; the secret that forward makes is never handed out,
   // so the search below also looks for anything shaped like a secret.
   pid_t second = box.start({"vantorix://start?session_token=" + tokens[3]}, "second.txt");
   EXPECT_EQ(box.wait_exit(second, 20s), 0);
-  EXPECT_EQ(http_request(kPort, "GET", "/status", {kOrigin}).json()["session_token"], tokens[3]);
+  EXPECT_EQ(http_request(kAgentPort, "GET", "/status", {kAllowedOrigin}).json()["session_token"],
+            tokens[3]);
 
   box.interrupt(first);
   EXPECT_EQ(box.wait_exit(first, 10s), 0);

@@ -10,20 +10,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::http_request;
+using testing_support::kAllowedOrigin;
 using testing_support::RawReply;
-
-const std::string kOrigin = "Origin: http://localhost:5174";
 
 class Session : public testing_support::RunningAgent {
  protected:
   RawReply start(const std::string& body, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> headers{kOrigin, "Content-Type: application/json",
+    std::vector<std::string> headers{kAllowedOrigin, "Content-Type: application/json",
                                      "User-Agent: Mozilla/5.0 Firefox/120.0"};
     headers.insert(headers.end(), extra.begin(), extra.end());
     return http_request(kPort, "POST", "/start", headers, body);
   }
   RawReply stop(const std::string& secret) {
-    return http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secret});
+    return http_request(kPort, "POST", "/stop", {kAllowedOrigin, "X-Agent-Secret: " + secret});
   }
   std::vector<std::string> keys(const Json& j) {
     std::vector<std::string> out;
@@ -52,7 +51,7 @@ TEST_F(Session, StartStatusDetailedStop) {
   EXPECT_TRUE(box().wait_for_console("🎓 EXAM STARTED", 2s));
   EXPECT_EQ(box().log_text().find(secret), std::string::npos) << "secret logged";
 
-  RawReply status = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-A"});
+  RawReply status = http_request(kPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-A"});
   ASSERT_EQ(status.status, 200);
   Json st = status.json();
   EXPECT_EQ(keys(st),
@@ -62,16 +61,17 @@ TEST_F(Session, StartStatusDetailedStop) {
   EXPECT_EQ(st["exam_active"], true);
   EXPECT_EQ(st["version"], "2.1");
 
-  RawReply other_tab = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-B"});
+  RawReply other_tab = http_request(kPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-B"});
   EXPECT_EQ(other_tab.status, 409);
   EXPECT_EQ(other_tab.body,
             R"({"error": "instance_locked", "message": "Exam locked to another tab"})");
 
-  RawReply wrong = http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: nope"});
+  RawReply wrong =
+      http_request(kPort, "GET", "/detailed", {kAllowedOrigin, "X-Agent-Secret: nope"});
   EXPECT_EQ(wrong.status, 403);
   EXPECT_EQ(wrong.json()["error"], "Invalid session secret");
   RawReply detailed =
-      http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret});
+      http_request(kPort, "GET", "/detailed", {kAllowedOrigin, "X-Agent-Secret: " + secret});
   ASSERT_EQ(detailed.status, 200);
   EXPECT_EQ(keys(detailed.json()),
             (std::vector<std::string>{"timestamp", "clean", "blocked_apps", "ai_tabs",
@@ -83,10 +83,10 @@ TEST_F(Session, StartStatusDetailedStop) {
   EXPECT_EQ(
       stopped.body,
       R"({"stopped": true, "screenshot_count": 0, "markdown_paste_count": 0, "violations": []})");
-  RawReply after = http_request(kPort, "GET", "/status", {kOrigin});
+  RawReply after = http_request(kPort, "GET", "/status", {kAllowedOrigin});
   EXPECT_EQ(after.json()["exam_active"], false);
   EXPECT_TRUE(after.json()["session_token"].is_null());
-  EXPECT_EQ(http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret})
+  EXPECT_EQ(http_request(kPort, "GET", "/detailed", {kAllowedOrigin, "X-Agent-Secret: " + secret})
                 .json()["error"],
             "No active exam session");
   EXPECT_EQ(stop(secret).json()["error"], "No active exam session");
@@ -136,9 +136,10 @@ TEST_F(Session, IdentityAcrossStartsAndLookup) {
   RawReply first = start(R"({"exam_id": "exam-2", "session_token": "s1", "tab_id": 7})");
   ASSERT_EQ(first.status, 200);
   EXPECT_TRUE(first.json()["locked_tab_id"].is_null());
-  RawReply second = http_request(kPort, "POST", "/start",
-                                 {kOrigin, "User-Agent: Mozilla/5.0 Chrome/120.0 Safari/537.36"},
-                                 R"({"exam_id": "exam-2", "session_token": "s2"})");
+  RawReply second =
+      http_request(kPort, "POST", "/start",
+                   {kAllowedOrigin, "User-Agent: Mozilla/5.0 Chrome/120.0 Safari/537.36"},
+                   R"({"exam_id": "exam-2", "session_token": "s2"})");
   Json s = second.json();
   EXPECT_EQ(s["session_count"], 2);
   EXPECT_EQ(s["is_first_session"], false);
@@ -147,17 +148,17 @@ TEST_F(Session, IdentityAcrossStartsAndLookup) {
   EXPECT_EQ(s["identity_violations"][0]["description"], "Browser changed from Firefox to Chrome");
   EXPECT_EQ(s["identity_violations"][1]["type"], "SESSION_RESET");
 
-  RawReply found = http_request(kPort, "GET", "/exam/exam-2", {kOrigin});
+  RawReply found = http_request(kPort, "GET", "/exam/exam-2", {kAllowedOrigin});
   EXPECT_EQ(keys(found.json()),
             (std::vector<std::string>{"found", "exam_id", "session_count", "first_seen",
                                       "last_seen", "violations", "device_id"}));
   EXPECT_EQ(found.json()["violations"].size(), 2u);
-  EXPECT_EQ(http_request(kPort, "GET", "/exam/exam-2/exam/x", {kOrigin}).json()["exam_id"],
+  EXPECT_EQ(http_request(kPort, "GET", "/exam/exam-2/exam/x", {kAllowedOrigin}).json()["exam_id"],
             "exam-2");
-  RawReply missing = http_request(kPort, "GET", "/exam/abc%20x?y=1", {kOrigin});
+  RawReply missing = http_request(kPort, "GET", "/exam/abc%20x?y=1", {kAllowedOrigin});
   EXPECT_EQ(keys(missing.json()), (std::vector<std::string>{"found", "exam_id", "device_id"}));
   EXPECT_EQ(missing.json()["exam_id"], "abc%20x?y=1");
-  RawReply empty = http_request(kPort, "GET", "/exam/", {kOrigin});
+  RawReply empty = http_request(kPort, "GET", "/exam/", {kAllowedOrigin});
   EXPECT_EQ(empty.status, 400);
   EXPECT_EQ(empty.json()["error"], "Exam ID required");
   // The file beside the executable holds the record.
@@ -167,7 +168,7 @@ TEST_F(Session, IdentityAcrossStartsAndLookup) {
 }
 
 TEST_F(Session, DiscoveryReply) {
-  RawReply r = http_request(kPort, "GET", "/discover", {kOrigin});
+  RawReply r = http_request(kPort, "GET", "/discover", {kAllowedOrigin});
   ASSERT_TRUE(r.json()["protocol_registered"].is_boolean());
   std::string registered = r.json()["protocol_registered"].dump();
   EXPECT_EQ(

@@ -12,19 +12,19 @@
 #include <thread>
 
 #include "support/agent_process.h"
+#include "support/raw_http.h"
 
 namespace vantorix {
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::AgentSandbox;
-
-constexpr int kPort = 47890;
+using testing_support::kAgentPort;
 
 sockaddr_in agent_address() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
+  addr.sin_port = htons(kAgentPort);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return addr;
 }

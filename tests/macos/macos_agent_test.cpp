@@ -28,12 +28,11 @@ using testing_support::AgentSandbox;
 using testing_support::ChildProcess;
 using testing_support::FakePrograms;
 using testing_support::http_request;
+using testing_support::kAgentPort;
+using testing_support::kAllowedOrigin;
 using testing_support::MacosStandIns;
 using testing_support::RawReply;
 using testing_support::TempDir;
-
-constexpr int kPort = 47890;
-const std::string kOrigin = "Origin: http://localhost:5174";
 
 TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
   AgentSandbox box;
@@ -68,12 +67,12 @@ TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
   EXPECT_THAT(mac.defaults_calls(), HasSubstr("write com.vantorix.agent CFBundleURLSchemes "
                                               "-array vantorix\n"));
 
-  RawReply discover = http_request(kPort, "GET", "/discover", {kOrigin});
+  RawReply discover = http_request(kAgentPort, "GET", "/discover", {kAllowedOrigin});
   ASSERT_EQ(discover.status, 200) << discover.body;
   EXPECT_EQ(discover.json()["protocol_registered"], true);
 
   RawReply started =
-      http_request(kPort, "POST", "/start", {kOrigin, "Content-Type: application/json"},
+      http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "Content-Type: application/json"},
                    R"({"exam_id": "mac-1", "session_token": "t1", "tab_id": "tab-M"})");
   ASSERT_EQ(started.status, 200) << started.body;
   Json s = started.json();
@@ -82,12 +81,12 @@ TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
   EXPECT_EQ(s["blocked_apps"], Json::parse(R"(["Loom"])"));
   EXPECT_EQ(s["ai_tabs"], Json::parse(R"(["ChatGPT"])"));
 
-  RawReply status = http_request(kPort, "GET", "/status", {kOrigin, "X-Tab-Id: tab-M"});
+  RawReply status = http_request(kAgentPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-M"});
   ASSERT_EQ(status.status, 200) << status.body;
   EXPECT_EQ(status.json()["exam_active"], true);
 
   RawReply detailed =
-      http_request(kPort, "GET", "/detailed", {kOrigin, "X-Agent-Secret: " + secret});
+      http_request(kAgentPort, "GET", "/detailed", {kAllowedOrigin, "X-Agent-Secret: " + secret});
   ASSERT_EQ(detailed.status, 200) << detailed.body;
   Json d = detailed.json();
   EXPECT_EQ(d["screenshot_count"], 1) << d.dump();
@@ -99,7 +98,8 @@ TEST(MacosAgent, StartUpAndASessionShowMacosValues) {
                 .dump());
   EXPECT_FALSE(fs::exists(mac.temporary_image())) << "the image file is deleted after reading";
 
-  RawReply stopped = http_request(kPort, "POST", "/stop", {kOrigin, "X-Agent-Secret: " + secret});
+  RawReply stopped =
+      http_request(kAgentPort, "POST", "/stop", {kAllowedOrigin, "X-Agent-Secret: " + secret});
   ASSERT_EQ(stopped.status, 200) << stopped.body;
 
   box.interrupt(pid);
@@ -130,7 +130,7 @@ TEST(MacosAgent, EnvironmentAnswersWithMacosEvidence) {
                         "Apple Virtualization; remote control: screensharingd: running (pid " +
                         std::to_string(daemon.pid())));
 
-  RawReply reply = http_request(kPort, "GET", "/environment", {kOrigin});
+  RawReply reply = http_request(kAgentPort, "GET", "/environment", {kAllowedOrigin});
   ASSERT_EQ(reply.status, 200) << reply.body;
   Json e = reply.json();
   EXPECT_EQ(e["displays"]["count"], 2) << e.dump();

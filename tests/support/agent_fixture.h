@@ -11,7 +11,7 @@ namespace vantorix::testing_support {
 // One agent for a whole test suite, started in its own sandbox and stopped with Ctrl+C.
 class RunningAgent : public ::testing::Test {
  protected:
-  static constexpr int kPort = 47890;
+  static constexpr int kPort = kAgentPort;
   static void SetUpTestSuite();
   static void TearDownTestSuite();
   static AgentSandbox& box() { return *box_; }

@@ -10,6 +10,10 @@
 
 namespace vantorix::testing_support {
 
+// The agent's fixed port, and the Origin header of an allowed development page.
+constexpr int kAgentPort = 47890;
+inline const std::string kAllowedOrigin = "Origin: http://localhost:5174";
+
 // A parsed HTTP reply as it arrived on the wire.
 struct RawReply {
   std::string raw;          // every byte received
