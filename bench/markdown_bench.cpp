@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "monitoring/clipboard_rules.h"
+#include "rules/clipboard_rules.h"
 
 namespace {
 

@@ -13,8 +13,8 @@ set(windows_unit_tests
   core/json_text_test.cpp
   core/security_test.cpp
   core/state_test.cpp
-  monitoring/clipboard_rules_test.cpp
-  monitoring/site_rules_test.cpp
+  rules/clipboard_rules_test.cpp
+  rules/site_rules_test.cpp
   monitoring/processes_test.cpp
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp

@@ -25,6 +25,7 @@
 #include "monitoring/environment.h"
 #include "monitoring/scanner.h"
 #include "persistence/exam_data.h"
+#include "platforms/agent_port_probe.h"
 #include "platforms/platform_backend.h"
 #include "protocol_handler/protocol_handler.h"
 #include "server/handler.h"
@@ -95,6 +96,14 @@ void agent_main(int argc, char** argv) {
     if (protocol_url) notify_existing_instance(*protocol_url, PORT);
     exit_process(0);
   }
+  set_scan_listener([](bool clean) {
+    try {
+      update_tray_status(clean);
+    } catch (...) {
+      // The tray logs its own failures.
+    }
+  });
+  set_agent_port_probe([] { return is_port_in_use(PORT); });
   if (!check_single_instance()) {
     log("  Warning: Agent already running!");
     exit_process(1);

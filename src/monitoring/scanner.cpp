@@ -1,5 +1,6 @@
 #include "monitoring/scanner.h"
 
+#include <atomic>
 #include <exception>
 
 #include "core/error_text.h"
@@ -10,10 +11,11 @@
 #include "monitoring/browser.h"
 #include "monitoring/clipboard.h"
 #include "monitoring/processes.h"
-#include "tray/tray_status.h"
 
 namespace vantorix {
 namespace {
+
+std::atomic<ScanListener> g_listener{nullptr};
 
 // Runs one step; on any error logs "{prefix}{e}" and gives the step's neutral value.
 template <class Step>
@@ -71,11 +73,7 @@ Json full_scan() {
   }
 
   bool clean = blocked_apps.empty() && ai_tabs.empty() && ai_extensions.empty();
-  try {
-    update_tray_status(clean);
-  } catch (...) {
-    // The tray logs its own failures.
-  }
+  if (ScanListener listener = g_listener.load()) listener(clean);
 
   StateSnapshot s = state().snapshot();
   Json violations = Json::array();
@@ -95,6 +93,8 @@ Json full_scan() {
   result["violations"] = std::move(violations);
   return result;
 }
+
+void set_scan_listener(ScanListener listener) { g_listener.store(listener); }
 
 void print_scan(const Json& result) {
   bool clean = result["clean"].get<bool>();

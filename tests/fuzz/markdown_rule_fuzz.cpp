@@ -9,7 +9,7 @@
 #include "core/state.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
-#include "monitoring/clipboard_rules.h"
+#include "rules/clipboard_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The clipboard reader hands the rule decoded text.

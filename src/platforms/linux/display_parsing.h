@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platforms/display_layout.h"
+#include "rules/display_layout.h"
 
 namespace vantorix {
 

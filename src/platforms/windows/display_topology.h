@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "platforms/display_layout.h"
+#include "rules/display_layout.h"
 #include "platforms/windows/win32_api.h"
 
 namespace vantorix {

@@ -1,12 +1,11 @@
 // The Windows back-end of a Windows build: the logic over the real Win32 calls.
-#include "app/startup.h"
-#include "config/settings.h"
+#include "platforms/agent_port_probe.h"
 #include "platforms/windows/windows_backend.h"
 
 namespace vantorix {
 
 PlatformBackend* make_platform_backend() {
-  return new WindowsBackend(system_win32_api(), [] { return is_port_in_use(PORT); });
+  return new WindowsBackend(system_win32_api(), [] { return agent_port_answers(); });
 }
 
 ProcessSource& system_processes() {

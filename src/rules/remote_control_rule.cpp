@@ -1,4 +1,4 @@
-#include "platforms/linux/remote_control_rule.h"
+#include "rules/remote_control_rule.h"
 
 #include <array>
 #include <charconv>

@@ -8,8 +8,8 @@
 
 #include "core/state.h"
 #include "core/utf8.h"
-#include "monitoring/clipboard_rules.h"
-#include "monitoring/clipboard_text.h"
+#include "rules/clipboard_rules.h"
+#include "rules/clipboard_text.h"
 
 namespace vantorix {
 namespace {

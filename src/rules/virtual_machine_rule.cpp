@@ -1,4 +1,4 @@
-#include "monitoring/virtual_machine_rule.h"
+#include "rules/virtual_machine_rule.h"
 
 #include <array>
 #include <utility>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platforms/environment_checks.h"
+#include "rules/remote_control_finding.h"
 
 namespace vantorix {
 

@@ -1,4 +1,4 @@
-#include "platforms/display_layout.h"
+#include "rules/display_layout.h"
 
 namespace vantorix {
 

@@ -13,7 +13,7 @@
 
 #include "config/markdown_patterns.h"
 #include "core/utf8.h"
-#include "monitoring/clipboard_rules.h"
+#include "rules/clipboard_rules.h"
 
 namespace vantorix {
 namespace {

@@ -1,6 +1,6 @@
 // Which machines are called virtual: only those whose identity strings name a virtual platform.
 // Physical laptops (including those with the processor's hypervisor flag set) never are.
-#include "monitoring/virtual_machine_rule.h"
+#include "rules/virtual_machine_rule.h"
 
 #include <gtest/gtest.h>
 

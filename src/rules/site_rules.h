@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "platforms/platform_backend.h"
+#include "rules/window_entry.h"
 
 namespace vantorix {
 

@@ -1,4 +1,4 @@
-#include "monitoring/clipboard_rules.h"
+#include "rules/clipboard_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitoring/site_rules.h"
+#include "rules/site_rules.h"
 
 #include <string>
 #include <unordered_set>
