@@ -24,7 +24,7 @@ RunResult missing() {
   return r;
 }
 
-// Answers each program by its name; records what was run.
+// Answers each command by its whole line, else by the program's name; records what was run.
 struct Programs {
   std::map<std::string, RunResult> answers;
   std::vector<std::string> ran;
@@ -33,7 +33,8 @@ struct Programs {
       std::string line;
       for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
       ran.push_back(line);
-      auto it = answers.find(argv[0]);
+      auto it = answers.find(line);
+      if (it == answers.end()) it = answers.find(argv[0]);
       return it == answers.end() ? missing() : it->second;
     };
   }
@@ -62,8 +63,39 @@ TEST(LinuxDisplays, TheSessionChoosesTheProgram) {
   EXPECT_EQ(linux_display_layout(session(K::wayland, "gnome", true), p.run()).source, "xrandr")
       << "XWayland";
   EXPECT_EQ(linux_display_layout(session(K::none, "", false), p.run()).source, "none");
-  EXPECT_EQ(p.ran, (std::vector<std::string>{"xrandr --listmonitors", "swaymsg -t get_outputs -r",
-                                             "hyprctl monitors -j", "xrandr --listmonitors"}));
+  EXPECT_EQ(p.ran,
+            (std::vector<std::string>{"xrandr --listactivemonitors", "swaymsg -t get_outputs -r",
+                                      "hyprctl monitors all -j", "xrandr --listactivemonitors"}));
+}
+
+TEST(LinuxDisplays, XrandrIsAskedForCrtcsOnlyForAMonitorOfSeveralOutputs) {
+  Programs p;
+  const DesktopSession x11 = session(DesktopSession::Kind::x11, "", true);
+  p.answers["xrandr"] = exited(0, "Monitors: 1\n 0: +*eDP-1 1920/344x1080/194+0+0  eDP-1\n");
+  EXPECT_EQ(linux_display_layout(x11, p.run()).count(), 1);
+  EXPECT_EQ(p.ran, std::vector<std::string>{"xrandr --listactivemonitors"});
+
+  // A tiled screen: one monitor over two outputs, each on its own CRTC.
+  p.answers["xrandr"] = exited(0, "Monitors: 1\n 0: +*DP-1~1 5120/597x2880/336+0+0  DP-1 DP-2\n");
+  p.answers["xrandr --current --verbose"] =
+      exited(0,
+             "DP-1 connected 2560x2880+0+0 (0x48) normal\n\tCRTC:       0\n"
+             "DP-2 connected 2560x2880+2560+0 (0x48) normal\n\tCRTC:       1\n");
+  p.ran.clear();
+  DisplayLayout l = linux_display_layout(x11, p.run());
+  EXPECT_EQ(p.ran, (std::vector<std::string>{"xrandr --listactivemonitors",
+                                             "xrandr --current --verbose"}));
+  EXPECT_EQ(l.count(), 1);
+  EXPECT_FALSE(l.mirrored());
+
+  // The same outputs on one CRTC: a mirror, two displays.
+  p.answers["xrandr --current --verbose"] =
+      exited(0,
+             "DP-1 connected 2560x2880+0+0 (0x48) normal\n\tCRTC:       0\n"
+             "DP-2 connected 2560x2880+0+0 (0x48) normal\n\tCRTC:       0\n");
+  l = linux_display_layout(x11, p.run());
+  EXPECT_EQ(l.count(), 2);
+  EXPECT_TRUE(l.mirrored());
 }
 
 TEST(LinuxDisplays, FailuresGiveNoneAndOneWarningPerEpisode) {
@@ -93,10 +125,11 @@ TEST(LinuxDisplays, FailuresGiveNoneAndOneWarningPerEpisode) {
                                              "  Warning: Display check failed: xrandr not found"}));
 }
 
-TEST(LinuxVirtualMachine, DetectVirtFirstThenTheFirmwareStrings) {
+TEST(LinuxVirtualMachine, TheFirmwareStringsAreAlwaysReadAndSystemdNeedsTheirConsent) {
   std::map<std::string, std::string> files = {
-      {"/sys/class/dmi/id/sys_vendor", "VMware, Inc.\n"},
-      {"/sys/class/dmi/id/product_name", "VMware Virtual Platform\n"},
+      {"/sys/class/dmi/id/sys_vendor", "Oracle Corporation\n"},
+      {"/sys/class/dmi/id/product_name", "SUN FIRE X4170 M2 SERVER\n"},
+      {"/sys/class/dmi/id/chassis_asset_tag", "1234\n"},
       {"/proc/cpuinfo", "processor : 0\nflags : fpu vme hypervisor lahf_lm\n\nprocessor : 1\n"},
   };
   SmallFileRead read = [&](const std::string& path) -> std::optional<std::string> {
@@ -105,29 +138,41 @@ TEST(LinuxVirtualMachine, DetectVirtFirstThenTheFirmwareStrings) {
     return it->second;
   };
   Programs p;
-  p.answers["systemd-detect-virt"] = exited(1, "none\n");
-  VirtualMachineVerdict v = linux_virtual_machine(p.run(), read);
-  EXPECT_FALSE(v.detected) << "the system's own answer stands";
-  EXPECT_EQ(v.evidence, std::vector<std::string>{"systemd-detect-virt --vm: none"});
-
   p.answers["systemd-detect-virt"] = exited(0, "oracle\n");
+  VirtualMachineVerdict v = linux_virtual_machine(p.run(), read);
+  EXPECT_FALSE(v.detected) << "a physical Oracle server";
+  ASSERT_EQ(v.evidence.size(), 5u);
+  EXPECT_EQ(v.evidence[0], "sys_vendor: Oracle Corporation");
+  EXPECT_EQ(v.evidence[2], "chassis_asset_tag: 1234");
+  EXPECT_EQ(v.evidence[3],
+            "systemd-detect-virt --vm: oracle (not taken: neither the firmware strings nor the "
+            "kernel show a hypervisor)");
+  EXPECT_NE(v.evidence[4].find("/proc/cpuinfo"), std::string::npos);
+
+  // The kernel's paravirtual clock vouches for a hypervisor: systemd's name is taken.
+  files["/sys/devices/system/clocksource/clocksource0/available_clocksource"] = "kvm-clock tsc\n";
+  p.answers["systemd-detect-virt"] = exited(0, "kvm\n");
   v = linux_virtual_machine(p.run(), read);
   EXPECT_TRUE(v.detected);
-  EXPECT_EQ(v.vendor, "VirtualBox");
+  EXPECT_EQ(v.vendor, "KVM");
 
-  p.answers.clear();  // not installed: the firmware strings decide
+  // A Xen host: /sys/hypervisor says xen, but /proc/xen says it is the controlling domain.
+  files["/sys/devices/system/clocksource/clocksource0/available_clocksource"] = "xen tsc\n";
+  files["/sys/hypervisor/type"] = "xen\n";
+  files["/proc/xen/capabilities"] = "control_d\n";
+  p.answers["systemd-detect-virt"] = exited(1, "none\n");
+  v = linux_virtual_machine(p.run(), read);
+  EXPECT_FALSE(v.detected);
+  files.erase("/proc/xen/capabilities");  // a guest of Xen
+  v = linux_virtual_machine(p.run(), read);
+  EXPECT_TRUE(v.detected);
+  EXPECT_EQ(v.vendor, "Xen");
+
+  p.answers.clear();  // no systemd: the firmware strings decide alone
+  files = {{"/sys/class/dmi/id/sys_vendor", "VMware, Inc.\n"}};
   v = linux_virtual_machine(p.run(), read);
   EXPECT_TRUE(v.detected);
   EXPECT_EQ(v.vendor, "VMware");
-  ASSERT_EQ(v.evidence.size(), 3u);
-  EXPECT_EQ(v.evidence[0], "sys_vendor: VMware, Inc.");
-  EXPECT_NE(v.evidence[2].find("/proc/cpuinfo"), std::string::npos);
-
-  files["/sys/class/dmi/id/sys_vendor"] = "LG Electronics\n";
-  files["/sys/class/dmi/id/product_name"] = "16Z90S-G.AA79U1\n";
-  v = linux_virtual_machine(p.run(), read);
-  EXPECT_FALSE(v.detected) << "the hypervisor flag alone is no verdict";
-  EXPECT_EQ(v.evidence.size(), 3u);
 }
 
 }  // namespace

@@ -162,6 +162,30 @@ TEST_F(WindowsEnvironmentTest, DisplayFailuresGiveNoneAndOneWarningPerEpisode) {
                                  "[WinError 5] fake failure"));
 }
 
+TEST_F(WindowsEnvironmentTest, ARefusedDisplayQueryKeepsTheLastAnswer) {
+  api.monitors = {monitor("\\\\.\\DISPLAY1", 0, 0, 1920, 1080, true)};
+  api.display_paths = {path(7, 0, 100, "\\\\.\\DISPLAY1"), path(7, 0, 101, "\\\\.\\DISPLAY1")};
+  ASSERT_EQ(backend.display_layout().count(), 2);
+  std::vector<DisplayLayout> layouts;
+  auto lines = logged_messages([&] {
+    // A UAC prompt or the lock screen: QueryDisplayConfig answers ERROR_ACCESS_DENIED, and the
+    // monitors alone show one display where a projector duplicates it.
+    api.display_paths_error = FakeWin32Api::kAccessDenied;
+    layouts.push_back(backend.display_layout());
+    layouts.push_back(backend.display_layout());
+    api.display_paths_error = 0;
+    api.display_paths = {path(7, 0, 100, "\\\\.\\DISPLAY1")};  // the projector unplugged
+    layouts.push_back(backend.display_layout());
+  });
+  for (std::size_t i : {0u, 1u}) {
+    EXPECT_EQ(layouts[i].count(), 2) << i;
+    EXPECT_TRUE(layouts[i].mirrored()) << i;
+  }
+  EXPECT_EQ(layouts[2].count(), 1);
+  EXPECT_THAT(lines, ElementsAre("  Warning: Display check failed: QueryDisplayConfig: "
+                                 "[WinError 5] fake failure"));
+}
+
 TEST_F(WindowsEnvironmentTest, TheFirmwareStringsAreJudgedByTheRule) {
   struct Case {
     const char* what;
@@ -265,6 +289,52 @@ TEST_F(WindowsEnvironmentTest, RemoteSessionsAndRemoteControlComeFromTheSystemMe
     EXPECT_EQ(f.detected, c.detected);
     EXPECT_EQ(f.evidence, c.evidence);
   }
+}
+
+// Microsoft's way of telling a Remote Desktop session: the metric, else this session compared
+// with the console's; a RemoteFX vGPU session reads local by the metric alone.
+TEST_F(WindowsEnvironmentTest, ASessionOtherThanTheConsolesIsRemote) {
+  const std::string kGlass = "SYSTEM\\CurrentControlSet\\Control\\Terminal Server\\GlassSessionId";
+  struct Case {
+    const char* what;
+    int remote_session_metric;
+    std::optional<std::uint32_t> glass;
+    std::uint32_t session;
+    bool detected;
+    std::vector<std::string> evidence;
+  };
+  const std::vector<Case> cases = {
+      {"the console session", 0, 1, 1, false, {}},
+      {"RemoteFX vGPU: the metric reads local",
+       0,
+       1,
+       2,
+       true,
+       {"session 2 is not the console's (GlassSessionId 1): a Remote Desktop session"}},
+      {"an older system without the value", 0, std::nullopt, 2, false, {}},
+      {"the metric says so: no second look",
+       1,
+       1,
+       2,
+       true,
+       {"GetSystemMetrics(SM_REMOTESESSION): 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    api.metrics = {{Win32Api::kRemoteSession, c.remote_session_metric}};
+    api.machine_dwords.clear();
+    if (c.glass) api.machine_dwords[kGlass] = *c.glass;
+    api.session_id = c.session;
+    RemoteControlFinding f = backend.remote_control();
+    EXPECT_EQ(f.detected, c.detected);
+    EXPECT_EQ(f.evidence, c.evidence);
+  }
+  api.metrics.clear();
+  api.machine_error = FakeWin32Api::kAccessDenied;
+  RemoteControlFinding f = backend.remote_control();
+  EXPECT_FALSE(f.detected);
+  EXPECT_THAT(f.evidence, ElementsAre("GlassSessionId could not be compared: [WinError 5] fake "
+                                      "failure"));
 }
 
 }  // namespace

@@ -128,6 +128,15 @@ std::optional<std::string> FakeWin32Api::machine_string_value(const std::string&
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> FakeWin32Api::machine_dword_value(const std::string& path,
+                                                               const std::string& name) {
+  if (machine_error != 0) fail(machine_error);
+  for (const auto& [where, data] : machine_dwords) {
+    if (fold(where) == fold(path + "\\" + name)) return data;
+  }
+  return std::nullopt;
+}
+
 std::string FakeWin32Api::user_name() { return user; }
 
 int FakeWin32Api::system_metric(int index) {

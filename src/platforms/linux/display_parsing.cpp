@@ -1,6 +1,7 @@
 #include "platforms/linux/display_parsing.h"
 
 #include <charconv>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -65,7 +66,8 @@ bool flag_of(const Json& node, const char* name) {
 
 }  // namespace
 
-std::vector<MonitorEntry> parse_xrandr_monitors(std::string_view text) {
+std::vector<MonitorEntry> parse_xrandr_monitors(std::string_view text,
+                                                const std::map<std::string, std::string>& crtcs) {
   std::vector<MonitorEntry> monitors;
   bool header = false;
   while (!text.empty()) {
@@ -94,12 +96,42 @@ std::vector<MonitorEntry> parse_xrandr_monitors(std::string_view text) {
       throw std::runtime_error("xrandr printed an unreadable monitor line: " + std::string(line));
     }
     int outputs = 0;
-    for (std::size_t i = 3; i < words.size(); ++i) outputs += words[i] != "none";
+    std::set<std::string> pictures;  // the CRTCs that feed the outputs
+    for (std::size_t i = 3; i < words.size(); ++i) {
+      if (words[i] == "none") continue;
+      ++outputs;
+      auto crtc = crtcs.find(std::string(words[i]));
+      pictures.insert(crtc == crtcs.end() ? "output " + std::string(words[i]) : crtc->second);
+    }
+    // Outputs on their own CRTCs show parts of one picture (tiles, a video wall): one display.
+    // Outputs that share a CRTC show the same picture: each is a display.
+    if (!crtcs.empty()) outputs -= static_cast<int>(pictures.size()) - 1;
     m.outputs = outputs > 1 ? outputs : 1;
     monitors.push_back(std::move(m));
   }
   if (!header) throw std::runtime_error("xrandr printed no monitor list");
   return monitors;
+}
+
+std::map<std::string, std::string> parse_xrandr_crtcs(std::string_view text) {
+  std::map<std::string, std::string> crtcs;
+  std::string output;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    auto words = split_words(line);
+    if (words.empty()) continue;
+    if (line.front() != ' ' && line.front() != '\t') {
+      // "DP-1 connected primary 2560x2880+0+0 ...": a new output (or the "Screen 0:" line).
+      output = words.size() > 1 && (words[1] == "connected" || words[1] == "disconnected")
+                   ? std::string(words[0])
+                   : std::string();
+    } else if (!output.empty() && words[0] == "CRTC:" && words.size() > 1) {
+      crtcs[output] = std::string(words[1]);
+    }
+  }
+  return crtcs;
 }
 
 std::vector<MonitorEntry> parse_sway_outputs(std::string_view text) {
@@ -123,16 +155,27 @@ std::vector<MonitorEntry> parse_sway_outputs(std::string_view text) {
 
 std::vector<MonitorEntry> parse_hyprland_monitors(std::string_view text) {
   std::vector<MonitorEntry> monitors;
-  for (const Json& monitor : read_list(text, "hyprctl")) {
-    if (!monitor.is_object() || flag_of(monitor, "disabled")) continue;
+  const Json list = read_list(text, "hyprctl");
+  std::map<std::string, std::string> names;  // id -> name
+  for (const Json& monitor : list) {
+    if (monitor.is_object())
+      names[std::to_string(integer_of(monitor, "id"))] = text_of(monitor, "name");
+  }
+  for (const Json& monitor : list) {
+    if (!monitor.is_object()) continue;
+    std::string mirror = text_of(monitor, "mirrorOf");
+    const bool mirroring = !mirror.empty() && mirror != "none";
+    if (flag_of(monitor, "disabled") && !mirroring) continue;
     MonitorEntry m;
     m.name = text_of(monitor, "name");
     m.x = integer_of(monitor, "x");
     m.y = integer_of(monitor, "y");
     m.width = integer_of(monitor, "width");
     m.height = integer_of(monitor, "height");
-    std::string mirror = text_of(monitor, "mirrorOf");
-    if (!mirror.empty() && mirror != "none") m.mirror_of = mirror;
+    if (mirroring) {
+      auto source = names.find(mirror);  // the source's id
+      m.mirror_of = source != names.end() && !source->second.empty() ? source->second : mirror;
+    }
     monitors.push_back(std::move(m));
   }
   return monitors;

@@ -1,6 +1,7 @@
 #include "platforms/windows/environment_probe.h"
 
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@ namespace vantorix {
 namespace {
 
 constexpr const char* kBiosKey = "HARDWARE\\DESCRIPTION\\System\\BIOS";
+constexpr const char* kTerminalServerKey = "SYSTEM\\CurrentControlSet\\Control\\Terminal Server";
 // Windows Sandbox signs its desktop in as this built-in account. A host where Sandbox or
 // Application Guard is enabled has the same account too, disabled: only running as it counts.
 constexpr const char* kSandboxUser = "wdagutilityaccount";
@@ -27,7 +29,7 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-DisplayLayout windows_display_layout(Win32Api& api) {
+DisplayLayout windows_display_layout(Win32Api& api, DisplayMemory& memory) {
   DisplayLayout layout;
   std::vector<Win32Api::MonitorInfo> monitors;
   try {
@@ -41,17 +43,23 @@ DisplayLayout windows_display_layout(Win32Api& api) {
     return layout;
   }
   std::vector<Win32Api::DisplayPath> paths;
-  bool paths_read = true;
   try {
     paths = api.active_display_paths();
   } catch (const std::exception& e) {
-    // The monitors still stand; only cloned outputs go unseen.
+    // Refused while a UAC prompt or the lock screen shows: the monitors alone cannot see a
+    // duplicated display, so the last whole answer stands where there is one.
     g_display_warning.failed(std::string("QueryDisplayConfig: ") + e.what());
-    paths_read = false;
+    std::lock_guard<std::mutex> lock(memory.mutex);
+    if (memory.last) return *memory.last;
+    layout.monitors = monitors_with_outputs(monitors, {});
+    layout.source = "EnumDisplayMonitors";
+    return layout;
   }
   layout.monitors = monitors_with_outputs(monitors, paths);
   layout.source = "EnumDisplayMonitors";
-  if (paths_read) g_display_warning.succeeded();
+  g_display_warning.succeeded();
+  std::lock_guard<std::mutex> lock(memory.mutex);
+  memory.last = layout;
   return layout;
 }
 
@@ -101,6 +109,23 @@ RemoteControlFinding windows_remote_control(Win32Api& api) {
     finding.detected = true;
     finding.evidence.push_back(std::string("GetSystemMetrics(") + name +
                                "): " + std::to_string(value));
+  }
+  if (api.system_metric(Win32Api::kRemoteSession) != 0) return finding;
+  // A RemoteFX vGPU session reads local by the metric: a session other than the console's
+  // ("glass") session is remote all the same. Without the value (older systems) the metric
+  // stands alone.
+  try {
+    const auto glass = api.machine_dword_value(kTerminalServerKey, "GlassSessionId");
+    if (!glass) return finding;
+    const std::uint32_t session = api.current_session_id();
+    if (session != *glass) {
+      finding.detected = true;
+      finding.evidence.push_back("session " + std::to_string(session) +
+                                 " is not the console's (GlassSessionId " + std::to_string(*glass) +
+                                 "): a Remote Desktop session");
+    }
+  } catch (const std::exception& e) {
+    finding.evidence.push_back(std::string("GlassSessionId could not be compared: ") + e.what());
   }
   return finding;
 }

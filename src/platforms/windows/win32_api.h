@@ -124,6 +124,15 @@ class Win32Api {
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // The user's profile folder.
   virtual std::string profile_folder() = 0;
+
+  // Remote Desktop sessions that the system metrics miss: a RemoteFX vGPU session reads local
+  // there, so this session is compared with the one on the physical console ("glass").
+  // A DWORD value under HKEY_LOCAL_MACHINE; nothing when the key or the value is missing. Throws
+  // on other failures (access denied, a value that is not a DWORD).
+  virtual std::optional<std::uint32_t> machine_dword_value(const std::string& path,
+                                                           const std::string& name) = 0;
+  // The Remote Desktop Services session this process runs in (ProcessIdToSessionId).
+  virtual std::uint32_t current_session_id() = 0;
 };
 
 // The real calls; exists only in Windows builds.

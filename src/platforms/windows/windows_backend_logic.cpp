@@ -102,7 +102,7 @@ DesktopCoverage WindowsBackend::desktop_coverage() {
   return coverage;
 }
 
-DisplayLayout WindowsBackend::display_layout() { return windows_display_layout(api_); }
+DisplayLayout WindowsBackend::display_layout() { return windows_display_layout(api_, displays_); }
 
 VirtualMachineVerdict WindowsBackend::virtual_machine() { return windows_virtual_machine(api_); }
 
