@@ -243,7 +243,7 @@ VirtualMachineVerdict judge_linux_machine(const LinuxMachineFacts& facts) {
     v.detected = true;
     v.vendor = kernel;
   }
-  if (facts.hypervisor_flag) note_hypervisor_flag(v, "/proc/cpuinfo");
+  if (facts.hypervisor_flag) note_hypervisor_flag(v, *facts.hypervisor_flag);
   return v;
 }
 

@@ -42,7 +42,7 @@ struct LinuxMachineFacts {
   std::optional<std::string> xen_capabilities;  // /proc/xen/capabilities
   std::optional<std::string> clocksource;       // the clock sources the kernel offers
   std::optional<std::string> detect_virt;       // `systemd-detect-virt --vm`, when it answered
-  bool hypervisor_flag = false;                 // the processor's hypervisor flag
+  std::optional<std::string> hypervisor_flag;   // where the processor's hypervisor flag was seen
 };
 
 // The firmware strings decide, and the kernel's own evidence of a hypervisor beneath it (a

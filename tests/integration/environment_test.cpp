@@ -84,8 +84,8 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   const Json& vm = e["virtual_machine"];
   bool systemd_shown = false;
   for (const Json& line : vm["evidence"]) {
-    systemd_shown = systemd_shown || line.get<std::string>().rfind(
-                                         "systemd-detect-virt --vm: vmware", 0) == 0;
+    systemd_shown =
+        systemd_shown || line.get<std::string>().rfind("systemd-detect-virt --vm: vmware", 0) == 0;
   }
   EXPECT_TRUE(systemd_shown) << vm.dump();
   EXPECT_EQ(vm["detected"].get<bool>(), !vm["vendor"].is_null()) << vm.dump();
