@@ -22,6 +22,9 @@ if (!agentBinary || !packageDir) {
   process.exit(2);
 }
 const launch = await browserOrSkip();
+// A page closed on a failure leaves reply reads that fail later; the clean-up must still stop the
+// agent.
+process.on('unhandledRejection', (e) => console.error('after the page closed:', e?.message ?? e));
 const { loadContract } = await import('./contract.mjs');
 const contract = loadContract();
 const handler = pageServer(packageDir, fs.readFileSync(path.join(here, 'client-page.html')));
@@ -85,6 +88,8 @@ let agent;
 let failed = false;
 let passed = 0;
 const seen = [];
+// The agent's replies a page received, taken before the page is closed.
+const keepReplies = async (collect) => { seen.push(...await collect()); };
 try {
   browser = await launch();
   const context = await browser.newContext();
@@ -142,7 +147,7 @@ try {
 
   // 2. A duplicated exam tab.
   const original = await openPage(context);
-  seen.push(collectAgentReplies(original));
+  const originalReplies = collectAgentReplies(original);
   const o = await original.evaluate(async () => {
     window.agent = new window.AgentClient();
     return { start: await window.settle(window.agent.start({ examId: 'dup-exam', sessionToken: 's1' })),
@@ -152,7 +157,7 @@ try {
   const [copy] = await Promise.all([context.waitForEvent('page'),
                                     original.evaluate(() => { window.open(location.href); })]);
   await copy.waitForFunction(() => window.ready === true);
-  seen.push(collectAgentReplies(copy));
+  const copyReplies = collectAgentReplies(copy);
   const c = await copy.evaluate(async () => {
     const agent = new window.AgentClient();
     const out = { storedAtLoad: window.storedTabIdAtLoad };
@@ -178,6 +183,8 @@ try {
   console.log(`duplicated tab: the copy (${c.tab.slice(0, 12)}...) refused with ${c.start.kind} and ` +
               `${c.status.kind}; the original (${o.tab.slice(0, 12)}...) read, reported and stopped its session`);
   passed += 1;
+  await keepReplies(copyReplies);
+  await keepReplies(originalReplies);
   await copy.close();
   await original.close();
 
@@ -191,7 +198,7 @@ try {
   assert.ok(closedTab.ok);
   await first.close(); // without stop()
   const reopened = await openPage(context);
-  seen.push(collectAgentReplies(reopened));
+  const reopenedReplies = collectAgentReplies(reopened);
   const r = await reopened.evaluate(async () => {
     const agent = new window.AgentClient();
     const out = {};
@@ -211,30 +218,45 @@ try {
   assert.equal(r.status.value.exam_active, true);
   assert.ok(r.stop.ok);
   const exams = JSON.parse(fs.readFileSync(path.join(agent.work, 'exam_data.json'), 'utf8')).exams;
-  assert.equal(exams['closed-exam'].session_count, 2, 'the closed tab\'s start and the take-over');
+  // The same student's session continued: the same token, so no reset; the record saw the start.
+  const record = exams['closed-exam'];
+  assert.equal(record.session_count, 1);
+  assert.deepEqual(record.violations, []);
+  assert.equal(record.current_session_id, 's1');
+  assert.ok(record.last_seen > record.first_seen, 'the take-over\'s start was recorded');
   console.log(`closed tab: the new tab was refused (${r.plain.kind}), then took the session over ` +
-              `with start({takeOver: true}); the identity store counts ${exams['closed-exam'].session_count} sessions`);
+              `with start({takeOver: true}); identity record: session_count ${record.session_count}, ` +
+              `no violations, last_seen ${record.last_seen}`);
   passed += 1;
+  await keepReplies(reopenedReplies);
   await reopened.close();
 
   // 4. Another origin drains what it can while the exam page polls.
   const exam = await openPage(context);
-  seen.push(collectAgentReplies(exam));
-  const other = await openPage(context, 'http://localhost:5175/');
+  const examReplies = collectAgentReplies(exam);
+  // In a browser context of its own: the browser's connections to one host are few and shared
+  // by the pages of one site, so in the exam page's own context the flood would queue the exam
+  // page's requests behind it in the browser, which says nothing about the agent.
+  const otherContext = await browser.newContext();
+  const other = await openPage(otherContext, 'http://localhost:5175/');
   const polling = exam.evaluate(async () => {
     const agent = new window.AgentClient();
     const start = await window.settle(agent.start({ examId: 'flood-exam' }));
     window.startedAt = true;
     const results = [];
-    // Ten polls, 2 s apart, and a burst of 20 status requests of the page's own in between.
+    // Polls 2 s apart, at least ten and until the flood is over (the page's stop empties every
+    // window), and a burst of 20 status requests of the page's own in between.
     const poller = agent.poll({ intervalMs: 2000, onStatus: (s) => {
       results.push(s.exam_active ? 'ok' : 'inactive');
-      if (results.length === 10) poller.stop();
-    }, onError: (e) => { results.push(e.agentMessage ?? e.kind); if (results.length >= 10) poller.stop(); } });
+      if (results.length >= 10 && window.floodDone) poller.stop();
+    }, onError: (e) => {
+      results.push(`${e.kind}: ${e.message}`);
+      if (results.length >= 10 && window.floodDone) poller.stop();
+    } });
     const burst = await Promise.all(Array.from({ length: 20 }, () => window.settle(agent.status())));
     await poller.done;
     const stop = await window.settle(agent.stop());
-    return { start, results, burst: burst.map((b) => (b.ok ? 'ok' : b.agentMessage ?? b.kind)), stop };
+    return { start, results, burst: burst.map((b) => (b.ok ? 'ok' : `${b.kind}: ${b.message}`)), stop };
   });
   await exam.waitForFunction(() => window.startedAt === true);
   const flood = await other.evaluate(async (agentUrl) => {
@@ -246,22 +268,27 @@ try {
   // used up (the exam page stops its session, which empties every window, only later).
   const drained = await fetch(`${AGENT}/status`);
   const drainedReply = await drained.json();
+  await exam.evaluate(() => { window.floodDone = true; });
   const e = await polling;
   assert.ok(e.start.ok, JSON.stringify(e.start));
   assert.deepEqual(flood, Array(100).fill('opaque'), 'every no-cors request got a reply');
-  const limited = [...e.results, ...e.burst].filter((x) => x !== 'ok');
-  assert.deepEqual(limited, [], 'the exam page heard no refusal');
-  assert.equal(e.results.length, 10);
+  const answers = [...e.results, ...e.burst];
+  const limited = answers.filter((x) => x.startsWith('rate_limited'));
+  assert.deepEqual(limited, [], 'the exam page heard no "Rate limit exceeded"');
+  const otherFailures = answers.filter((x) => x !== 'ok');
+  assert.deepEqual(otherFailures, [], 'every request of the exam page was answered');
+  assert.ok(e.results.length >= 10);
   assert.ok(e.stop.ok);
   assert.equal(drained.status, 403);
   assert.equal(drainedReply.error, 'Rate limit exceeded');
-  console.log(`no-cors flood: 100 requests from http://localhost:5175 answered (opaque); the exam ` +
-              `page's 10 polls and 20 extra status requests: ${e.results.length + e.burst.length} ` +
-              `answered, 0 "Rate limit exceeded"`);
+  console.log(`no-cors flood: 100 requests from http://localhost:5175 answered (opaque), the ` +
+              `window without origin used up ("${drainedReply.error}" to one more); the exam ` +
+              `page's ${e.results.length} polls and 20 extra status requests: ${answers.length} answered, ` +
+              `${limited.length} "Rate limit exceeded"`);
   passed += 1;
 
-  const replies = (await Promise.all(seen.map((f) => f()))).flat();
-  console.log(`${assertReplies(contract, replies)} agent replies match docs/api.yaml`);
+  await keepReplies(examReplies);
+  console.log(`${assertReplies(contract, seen)} agent replies match docs/api.yaml`);
   console.log(`e2e client cases: ${passed} passed, 0 failed`);
 } catch (err) {
   failed = true;
