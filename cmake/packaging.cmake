@@ -38,4 +38,6 @@ set(CPACK_PACKAGE_FILE_NAME vantorix-agent-${PROJECT_VERSION}-Linux)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/release-checksums.cmake)
+# The client package, copied beside the archive by the same script (empty: none was configured).
+set(CPACK_VANTORIX_CLIENT_TARBALL "${VANTORIX_CLIENT_TARBALL}")
 include(CPack)

@@ -20,6 +20,12 @@ set(VANTORIX_MAKENSIS_ARGS
     -DVERSION=${PROJECT_VERSION} -DFILE_VERSION=${VANTORIX_FILE_VERSION}
     -DICON_FILE=${VANTORIX_ICON_FILE} -DSIGN=${VANTORIX_SIGN_SCRIPT}
     "-DCOPYRIGHT=${VANTORIX_COPYRIGHT}")
+set(client_tarball_name "")
+set(client_tarball_target "")
+if(VANTORIX_CLIENT_TARBALL)
+  get_filename_component(client_tarball_name ${VANTORIX_CLIENT_TARBALL} NAME)
+  set(client_tarball_target client-package ${VANTORIX_CLIENT_TARBALL})
+endif()
 add_custom_command(
   OUTPUT ${VANTORIX_INSTALLER} ${PROJECT_BINARY_DIR}/SHA256SUMS
   COMMAND ${CMAKE_COMMAND} -E make_directory ${packed}
@@ -28,9 +34,12 @@ add_custom_command(
   COMMAND ${VANTORIX_SIGN_SCRIPT} ${packed}/vantorix-agent.exe ${packed}/vantorix-protocol.exe
   COMMAND ${MAKENSIS} ${VANTORIX_MAKENSIS_ARGS} -DOUT_FILE=${VANTORIX_INSTALLER} ${nsi}
   # Written after the installer is signed: the sums are of the file that is published.
-  COMMAND ${CMAKE_COMMAND} -E sha256sum vantorix-agent-${PROJECT_VERSION}-setup.exe > SHA256SUMS
+  # The browser client package, packed beside it, has its line too.
+  COMMAND ${CMAKE_COMMAND} -E sha256sum vantorix-agent-${PROJECT_VERSION}-setup.exe
+          ${client_tarball_name} > SHA256SUMS
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   DEPENDS ${nsi} ${VANTORIX_SIGN_SCRIPT} ${VANTORIX_ICON_FILE} vantorix-agent vantorix-protocol
+          ${client_tarball_target}
   COMMENT "Building the Windows installer"
   VERBATIM)
 add_custom_target(windows-installer ALL DEPENDS ${VANTORIX_INSTALLER})

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -20,14 +21,25 @@ std::string_view strip_trailing_slashes(std::string_view s) {
 
 }  // namespace
 
-bool RateLimiter::is_allowed(const std::string& endpoint, int limit_per_minute) {
-  return is_allowed_at(endpoint, limit_per_minute, wall_seconds());
+RequestSource request_source(const std::optional<std::string>& origin) {
+  return origin && !origin->empty() ? RequestSource::allowed_origin : RequestSource::no_origin;
 }
 
-bool RateLimiter::is_allowed_at(const std::string& endpoint, int limit_per_minute, double now) {
+bool RateLimiter::is_allowed(const std::string& endpoint, int limit_per_minute,
+                             RequestSource source) {
+  return is_allowed_at(endpoint, limit_per_minute, wall_seconds(), source);
+}
+
+bool RateLimiter::is_allowed_at(const std::string& endpoint, int limit_per_minute, double now,
+                                RequestSource source) {
   std::lock_guard<std::mutex> g(lock_);
-  if (requests_.size() >= sweep_at_) drop_idle_keys_locked(now);
-  auto& times = requests_[endpoint];
+  if (from_origin_.size() + without_origin_.size() >= sweep_at_) {
+    drop_idle_keys(from_origin_, now);
+    drop_idle_keys(without_origin_, now);
+    sweep_at_ = std::max<std::size_t>(1024, (from_origin_.size() + without_origin_.size()) * 2);
+  }
+  Windows& windows = source == RequestSource::allowed_origin ? from_origin_ : without_origin_;
+  auto& times = windows[endpoint];
   while (!times.empty() && !(now - times.front() < kWindowSeconds)) times.pop_front();
   if (static_cast<long long>(times.size()) >= limit_per_minute) return false;
   times.push_back(now);
@@ -36,18 +48,18 @@ bool RateLimiter::is_allowed_at(const std::string& endpoint, int limit_per_minut
 
 // Keys whose window is empty behave exactly like absent keys; dropping them keeps the map
 // bounded by the request rate when clients use many distinct targets.
-void RateLimiter::drop_idle_keys_locked(double now) {
-  for (auto it = requests_.begin(); it != requests_.end();) {
+void RateLimiter::drop_idle_keys(Windows& windows, double now) {
+  for (auto it = windows.begin(); it != windows.end();) {
     auto& times = it->second;
     while (!times.empty() && !(now - times.front() < kWindowSeconds)) times.pop_front();
-    it = times.empty() ? requests_.erase(it) : std::next(it);
+    it = times.empty() ? windows.erase(it) : std::next(it);
   }
-  sweep_at_ = std::max<std::size_t>(1024, requests_.size() * 2);
 }
 
 void RateLimiter::reset() {
   std::lock_guard<std::mutex> g(lock_);
-  requests_.clear();
+  from_origin_.clear();
+  without_origin_.clear();
   sweep_at_ = 1024;
 }
 

@@ -117,7 +117,8 @@ SafeHandler::Validation SafeHandler::_validate_request(bool require_secret) {
   GuardResult o = validate_origin(v.origin);
   if (!o.ok) return {false, o.error, v.origin};
   const std::string& key = head_.target;
-  if (!rate_limiter().is_allowed(key, rate_limit_for(key))) {
+  // Only an allowed origin or none gets here: a refused origin was answered above, uncounted.
+  if (!rate_limiter().is_allowed(key, rate_limit_for(key), request_source(v.origin))) {
     return {false, "Rate limit exceeded", v.origin};
   }
   if (require_secret) {

@@ -30,12 +30,46 @@ TEST(RateLimiter, SlidingWindowPerKey) {
   for (int i = 0; i < 60; ++i) EXPECT_TRUE(r.is_allowed_at("/exam/abc", 60, t0 + 61));
 }
 
+TEST(RateLimiter, RequestsWithoutOriginHaveWindowsOfTheirOwn) {
+  RateLimiter r;
+  const double t0 = 1000.0;
+  const auto none = RequestSource::no_origin;
+  const auto page = RequestSource::allowed_origin;
+  // Another page's no-cors GETs (no Origin) use up their own window only.
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(r.is_allowed_at("/status", 60, t0, none));
+  EXPECT_FALSE(r.is_allowed_at("/status", 60, t0, none));
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(r.is_allowed_at("/status", 60, t0, page)) << i;
+  EXPECT_FALSE(r.is_allowed_at("/status", 60, t0, page));
+  // And the exam page's requests leave the window without origin as it was.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(r.is_allowed_at("/start", 5, t0, page));
+  EXPECT_FALSE(r.is_allowed_at("/start", 5, t0, page));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(r.is_allowed_at("/start", 5, t0, none));
+  EXPECT_FALSE(r.is_allowed_at("/start", 5, t0, none));
+  // Each window slides on its own.
+  EXPECT_TRUE(r.is_allowed_at("/status", 60, t0 + 60, none));
+  EXPECT_TRUE(r.is_allowed_at("/status", 60, t0 + 60, page));
+  // A stop empties both.
+  r.reset();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.is_allowed_at("/start", 5, t0 + 1, page));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(r.is_allowed_at("/start", 5, t0 + 1, none));
+}
+
+TEST(RateLimiter, SourceOfARequest) {
+  EXPECT_EQ(request_source(std::nullopt), RequestSource::no_origin);
+  EXPECT_EQ(request_source(std::string()), RequestSource::no_origin);
+  EXPECT_EQ(request_source(std::string("http://localhost:5174")), RequestSource::allowed_origin);
+}
+
 TEST(RateLimiter, ManyDistinctTargetsStayBounded) {
   RateLimiter r;
   // Keys whose windows are empty are forgotten; they behave exactly as unseen keys.
   for (int i = 0; i < 5000; ++i) ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, i));
   for (int i = 0; i < 5000; ++i)
     ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, 1e6));
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, 2e6, RequestSource::no_origin));
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_TRUE(r.is_allowed_at("/exam/" + std::to_string(i), 60, 3e6, RequestSource::no_origin));
 }
 
 TEST(RateLimits, TableAndDefault) {

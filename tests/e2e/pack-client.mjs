@@ -34,11 +34,11 @@ console.log(`${packed.filename}: ${packed.size} bytes packed, ${packed.unpackedS
 for (const f of packed.files) console.log(`  ${String(f.size).padStart(7)}  ${f.path}`);
 
 // What a site receives: the built module with its declarations and the README, nothing else.
-for (const needed of ['package.json', 'README.md', 'dist/index.js', 'dist/index.d.ts',
-                      'dist/generated/api.d.ts', 'dist/generated/replies.js']) {
+for (const needed of ['package.json', 'README.md', 'LICENSE', 'dist/index.js', 'dist/index.d.ts',
+                      'dist/index.js.map', 'dist/generated/api.d.ts', 'dist/generated/replies.js']) {
   assert.ok(files.includes(needed), `the package lacks ${needed}`);
 }
-const strays = files.filter((f) => !/^(package\.json|README\.md|dist\/.+\.(js|d\.ts))$/.test(f));
+const strays = files.filter((f) => !/^(package\.json|README\.md|LICENSE|dist\/.+\.(js|js\.map|d\.ts))$/.test(f));
 assert.deepEqual(strays, [], 'files that do not belong in the package');
 
 const installed = path.join(outDir, 'consumer/node_modules/@vantorix/agent-client');
@@ -47,6 +47,13 @@ run('tar', ['-xzf', path.join(outDir, packed.filename), '-C', installed, '--stri
 const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
 assert.equal(manifest.name, '@vantorix/agent-client');
 assert.equal(manifest.dependencies, undefined, 'no run-time dependencies');
+assert.equal(manifest.license, 'MIT');
+assert.deepEqual(manifest.exports['.'], { types: './dist/index.d.ts', import: './dist/index.js',
+                                         default: './dist/index.js' });
+// The source maps carry their sources, so a site's debugger shows the client's own code.
+const map = JSON.parse(fs.readFileSync(path.join(installed, 'dist/client.js.map'), 'utf8'));
+assert.equal(map.sourcesContent?.length, map.sources.length);
+assert.match(map.sourcesContent[0], /class AgentClient/);
 
 // The README's page is the example page, word for word.
 const readme = fs.readFileSync(path.join(installed, 'README.md'), 'utf8');
@@ -54,11 +61,13 @@ const page = readme.match(/```html\n([\s\S]*?)```/)?.[1];
 assert.equal(page, fs.readFileSync(path.join(clientDir, 'example/index.html'), 'utf8'),
              'the README page differs from example/index.html');
 
-for (const f of ['tsconfig.json', 'exam-page.ts']) {
+for (const f of ['tsconfig.json', 'exam-page.ts', 'tsconfig.nodom.json', 'worker-code.ts']) {
   fs.copyFileSync(path.join(here, 'consumer', f), path.join(outDir, 'consumer', f));
 }
 run(process.execPath, [tsc, '--noEmit', '-p', path.join(outDir, 'consumer')], { stdio: 'inherit' });
-console.log('consumer project type-checks against the packed declarations');
+run(process.execPath, [tsc, '--noEmit', '-p', path.join(outDir, 'consumer/tsconfig.nodom.json')],
+    { stdio: 'inherit' });
+console.log('consumer projects type-check against the packed declarations, with and without the DOM library');
 
 const tests = fs.readdirSync(path.join(clientDir, 'test')).filter((f) => f.endsWith('.test.mjs'))
   .map((f) => path.join(clientDir, 'test', f));

@@ -179,6 +179,36 @@ TEST_F(Session, DiscoveryReply) {
           R"(, "exam_active": false, "instance_locked": false, "secure": true, "safe_mode": true})");
 }
 
+TEST_F(Session, RequestsWithoutOriginCannotDrainThePagesWindow) {
+  // Start from fresh windows: a successful stop empties them.
+  RawReply first = start(R"({})");
+  ASSERT_EQ(first.status, 200) << first.body;
+  ASSERT_EQ(stop(first.json()["secret"]).status, 200);
+  // What any page on the machine can send: GETs without an Origin header (no-cors) and
+  // requests from its own, refused origin.
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(http_request(kPort, "GET", "/status", {}).status, 200) << i;
+  RawReply drained = http_request(kPort, "GET", "/status", {});
+  EXPECT_EQ(drained.status, 403);
+  EXPECT_EQ(drained.json()["error"], "Rate limit exceeded");
+  for (int i = 0; i < 10; ++i) {
+    RawReply evil = http_request(kPort, "GET", "/status", {"Origin: http://evil.example"});
+    ASSERT_EQ(evil.status, 403);
+    ASSERT_EQ(evil.json()["error"], "Origin 'http://evil.example' not allowed");
+  }
+  // The exam page still has its whole allowance.
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_EQ(http_request(kPort, "GET", "/status", {kAllowedOrigin}).status, 200) << i;
+  }
+  EXPECT_EQ(http_request(kPort, "GET", "/status", {kAllowedOrigin}).json()["error"],
+            "Rate limit exceeded");
+  // A successful stop empties the windows of both sources.
+  RawReply again = start(R"({})");
+  ASSERT_EQ(again.status, 200) << again.body;
+  ASSERT_EQ(stop(again.json()["secret"]).status, 200);
+  EXPECT_EQ(http_request(kPort, "GET", "/status", {}).status, 200);
+  EXPECT_EQ(http_request(kPort, "GET", "/status", {kAllowedOrigin}).status, 200);
+}
+
 }  // namespace
 }  // namespace vantorix
 

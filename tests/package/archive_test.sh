@@ -23,6 +23,18 @@ tar -tzf "$archive" | sort | tee "$work/list.txt"
 [ -f "$work/out/SHA256SUMS" ] || fail "no SHA256SUMS beside the archive"
 grep -q "  $(basename "$archive")\$" "$work/out/SHA256SUMS" || fail "SHA256SUMS does not name the archive"
 (cd "$work/out" && sha256sum -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
+# The browser client package, when this build packed one, beside the archive with its line.
+client=$(sed -n 's/^set(CPACK_VANTORIX_CLIENT_TARBALL "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+if [ -n "$client" ]; then
+  name=$(basename "$client")
+  [ -f "$work/out/$name" ] || fail "no client package $name beside the archive"
+  grep -q "  $name\$" "$work/out/SHA256SUMS" || fail "SHA256SUMS does not name $name"
+  tar -xzOf "$work/out/$name" package/package.json | grep -q '"name": "@vantorix/agent-client"' ||
+    fail "$name is not the client package"
+  echo "client package: $name, $(du -k "$work/out/$name" | cut -f1) KiB"
+else
+  echo "no client package configured in this build"
+fi
 top=$(basename "$archive" .tar.gz)
 want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt
       licenses/boost.txt licenses/nlohmann-json.txt)

@@ -1,8 +1,10 @@
 // Generates the client's types and reply shapes from the API document, so that the document stays
 // the one description of the agent's API:
 //   src/generated/api.ts     the request and reply types (openapi-typescript)
-//   src/generated/replies.ts the shape of each reply the client reads, with references resolved,
-//                            for the run-time check that tells an older agent's reply apart
+//   src/generated/replies.ts the shape of each reply the client reads, with references resolved
+//                            and fixed values (const, enum) reduced to their types, for the
+//                            run-time check: a newer agent may answer another version or a word
+//                            the document does not list yet, and the page must still work
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -21,15 +23,31 @@ const OPERATIONS = {
   discover: ['200'],
   coverage: ['200'],
   environment: ['200', '409'],
+  browsers: ['200', '409'],
   startSession: ['200', '409'],
   sessionStatus: ['200', '409'],
   detailedReport: ['200'],
   stopSession: ['200'],
 };
 // The keywords the run-time check understands; everything else (descriptions, patterns, limits)
-// is left to the types and the document.
-const KEPT = new Set(['type', 'const', 'enum', 'required', 'properties', 'items', 'oneOf', 'anyOf',
-                      'allOf', 'additionalProperties']);
+// is left to the types and the document. `const` and `enum` become the types of their values.
+const KEPT = new Set(['type', 'required', 'properties', 'items', 'oneOf', 'anyOf', 'allOf',
+                      'additionalProperties']);
+
+function jsonType(value) {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'array';
+  if (typeof value === 'number') return Number.isInteger(value) ? 'integer' : 'number';
+  return typeof value;
+}
+
+// The types a fixed value (const) or a list of them (enum) allows, when no type is given.
+function typesOfValues(schema) {
+  const values = 'const' in schema ? [schema.const] : Array.isArray(schema.enum) ? schema.enum : null;
+  if (!values || schema.type !== undefined) return undefined;
+  const types = [...new Set(values.map(jsonType))];
+  return types.length === 1 ? types[0] : types;
+}
 
 const text = fs.readFileSync(documentPath, 'utf8');
 const doc = YAML.parse(text, { maxAliasCount: -1 });
@@ -51,6 +69,8 @@ function shape(schema, depth = 0) {
     own = Object.fromEntries(Object.entries(schema).filter(([k]) => k !== '$ref'));
   }
   const kept = {};
+  const types = typesOfValues(own);
+  if (types !== undefined) kept.type = types;
   for (const [key, value] of Object.entries(own)) {
     if (!KEPT.has(key)) continue;
     if (key === 'properties') {

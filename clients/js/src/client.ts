@@ -1,36 +1,47 @@
 // One object per exam page: finds the agent, starts a session locked to this tab, and reads the
 // session back. The session secret lives in a private field of this object only; it is never
-// written to any storage nor handed to the page.
-import { AgentError, refusalKind } from './errors.js';
+// written to any storage, handed to the page, nor put in an error.
+import { AgentError, refusalKind, withoutSecret } from './errors.js';
 import { errorReply, replies } from './generated/replies.js';
+import type { AbortSignalLike, FetchLike, FetchRequest, PermissionStateText } from './platform.js';
 import { runPoll, type Poller, type PollOptions, type Sleep } from './poll.js';
 import { mismatch } from './shape.js';
-import type { Coverage, Discovery, Environment, ScanResult, StartRequest, Started, Status,
+import { TabIdentity } from './tab.js';
+import type { Browsers, Coverage, Discovery, Environment, ScanResult, StartRequest, Started, Status,
               Stopped } from './types.js';
 
 export const DEFAULT_AGENT_URL = 'http://127.0.0.1:47890';
-const TAB_ID_KEY = 'vantorix-agent-tab-id';
 
 export interface AgentClientOptions {
   /** Where the agent listens; the default is the agent's fixed address. */
   baseUrl?: string | undefined;
   /** This tab's id. By default one is made and kept in sessionStorage, so that a reloaded page
-   *  is still the same tab to the agent and may start the session again. */
+   *  is still the same tab to the agent; a copy of the tab ("Duplicate tab", `window.open`)
+   *  is told apart at load and gets an id of its own. */
   tabId?: string | undefined;
   /** How long one request may take before the agent counts as unreachable (default 20 s; the
    *  start and status requests run a full scan first). */
   timeoutMs?: number | undefined;
   /** The fetch to use (tests). */
-  fetch?: typeof fetch | undefined;
+  fetch?: FetchLike | undefined;
   /** How the poll helper waits (tests). */
   sleep?: Sleep | undefined;
 }
 
-export interface StartOptions {
+/** Every call takes a signal that cancels it (the call then fails with the kind `aborted`). */
+export interface CallOptions {
+  signal?: AbortSignalLike | undefined;
+}
+
+export interface StartOptions extends CallOptions {
   /** The exam's identifier: turns on the agent's browser-switch and session-reset tracking. */
   examId?: string | undefined;
   /** The site's own session token, echoed in replies and compared across starts. */
   sessionToken?: string | undefined;
+  /** Moves a session locked to another tab (one the student closed, or another open tab) to
+   *  this one. Only for a site that knows the session is the student's own: the other tab's
+   *  session ends (its requests are refused from then on). */
+  takeOver?: boolean | undefined;
 }
 
 /** The start reply as the page sees it: everything but the secret, which the client keeps. */
@@ -38,7 +49,7 @@ export type StartedSession = Omit<Started, 'secret'>;
 
 /** `not_needed`: the page is served from this device; `unsupported`: the browser has no such
  *  permission. Neither asks the student for anything. */
-export type LoopbackPermission = PermissionState | 'unsupported' | 'not_needed';
+export type LoopbackPermission = PermissionStateText | 'unsupported' | 'not_needed';
 
 type OperationId = keyof typeof replies;
 
@@ -49,32 +60,9 @@ interface Call {
   path: string;
   headers?: Record<string, string>;
   body?: string;
-}
-
-function makeTabId(): string {
-  const bytes = new Uint8Array(16);
-  globalThis.crypto.getRandomValues(bytes);
-  return 'tab-' + Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-// The tab id kept across reloads of this tab. Storage may be unavailable (a sandboxed frame,
-// privacy settings): the id then lasts as long as the page.
-function storedTabId(): string {
-  let storage: Storage | undefined;
-  try {
-    storage = globalThis.sessionStorage;
-    const kept = storage?.getItem(TAB_ID_KEY);
-    if (kept) return kept;
-  } catch {
-    storage = undefined;
-  }
-  const id = makeTabId();
-  try {
-    storage?.setItem(TAB_ID_KEY, id);
-  } catch {
-    // Kept in memory only.
-  }
-  return id;
+  signal?: AbortSignalLike | undefined;
+  /** Sends this page's tab id (and so waits until a copied tab has its own). */
+  tab?: boolean;
 }
 
 // A page served from this device reaches the agent without Local Network Access, though the
@@ -93,20 +81,46 @@ function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {
   }
 }
 
+function waitMs(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function sameValue(a: unknown, b: unknown): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
 export class AgentClient {
-  readonly tabId: string;
   readonly baseUrl: string;
   #secret: string | null = null;
+  // The session token of the session this page started, to tell when another start replaced it.
+  #sessionToken: unknown = null;
+  #agentVersion: string | null = null;
+  readonly #tab: TabIdentity | null;
+  readonly #fixedTabId: string | null;
   readonly #timeoutMs: number;
-  readonly #fetch: typeof fetch;
+  readonly #fetch: FetchLike;
   readonly #sleep: Sleep | undefined;
+  readonly #pollers = new Set<Poller>();
 
   constructor(options: AgentClientOptions = {}) {
     this.baseUrl = (options.baseUrl ?? DEFAULT_AGENT_URL).replace(/\/+$/, '');
-    this.tabId = options.tabId ?? storedTabId();
+    this.#fixedTabId = options.tabId ?? null;
+    this.#tab = options.tabId === undefined ? new TabIdentity(waitMs) : null;
     this.#timeoutMs = options.timeoutMs ?? 20000;
-    this.#fetch = options.fetch ?? ((input, init) => globalThis.fetch(input, init));
+    this.#fetch = options.fetch ??
+      ((url, init) => globalThis.fetch(url, init as RequestInit) as Promise<Response>);
     this.#sleep = options.sleep;
+  }
+
+  /** This tab's id as the agent sees it. A copied tab gets its own once the first call has
+   *  waited for the other pages' answer (`await client.ready` to read it earlier). */
+  get tabId(): string {
+    return this.#fixedTabId ?? this.#tab?.id ?? '';
+  }
+
+  /** Settles once this tab's id is settled; never rejects. */
+  get ready(): Promise<void> {
+    return this.#tab?.ready ?? Promise.resolve();
   }
 
   /** Whether this page started a session it can still read and stop. */
@@ -114,9 +128,18 @@ export class AgentClient {
     return this.#secret !== null;
   }
 
+  /** The version the agent last reported (discover and status replies), or null before. */
+  get agentVersion(): string | null {
+    return this.#agentVersion;
+  }
+
   /** Who is listening, and whether a session is active. */
-  discover(): Promise<Discovery> {
-    return this.#request({ operation: 'discover', id: 'discover', method: 'GET', path: '/discover' });
+  async discover(options: CallOptions = {}): Promise<Discovery> {
+    const found = await this.#request<Discovery>({ operation: 'discover', id: 'discover',
+                                                   method: 'GET', path: '/discover',
+                                                   signal: options.signal });
+    this.#agentVersion = found.version;
+    return found;
   }
 
   /** Starts (or replaces) the exam session, locked to this tab. */
@@ -124,51 +147,76 @@ export class AgentClient {
     const body: StartRequest = {};
     if (options.examId !== undefined) body.exam_id = options.examId;
     if (options.sessionToken !== undefined) body.session_token = options.sessionToken;
-    const started = await this.#request<Started>({
-      operation: 'start', id: 'startSession', method: 'POST', path: '/start',
-      headers: { 'Content-Type': 'application/json', 'X-Tab-Id': this.tabId },
-      body: JSON.stringify(body),
+    if (options.takeOver) {
+      // A start without a tab id replaces a tab-locked session; its secret is kept until the
+      // next start replaces it, so a failure in between leaves the page a session to stop.
+      // It carries no exam id: the identity store counts the start that follows.
+      await this.#start({ operation: 'start', id: 'startSession', method: 'POST', path: '/start',
+                          headers: { 'Content-Type': 'application/json' }, body: '{}',
+                          signal: options.signal });
+    }
+    const started = await this.#start({
+      operation: 'start', id: 'startSession', method: 'POST', path: '/start', tab: true,
+      headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+      signal: options.signal,
     });
-    const { secret, ...rest } = started;
-    this.#secret = secret;
+    const { secret: _secret, ...rest } = started;
     return rest;
   }
 
   /** The session flags and a fresh scan summary. */
-  status(): Promise<Status> {
-    return this.#request({ operation: 'status', id: 'sessionStatus', method: 'GET',
-                           path: '/status', headers: { 'X-Tab-Id': this.tabId } });
+  async status(options: CallOptions = {}): Promise<Status> {
+    const status = await this.#request<Status>({ operation: 'status', id: 'sessionStatus',
+                                                 method: 'GET', path: '/status', tab: true,
+                                                 signal: options.signal });
+    this.#agentVersion = status.version;
+    return status;
   }
 
   /** The whole result of a fresh scan, with the session's last violations. */
-  detailed(): Promise<ScanResult> {
+  detailed(options: CallOptions = {}): Promise<ScanResult> {
     return this.#withSecret({ operation: 'detailed', id: 'detailedReport', method: 'GET',
-                              path: '/detailed' });
+                              path: '/detailed', signal: options.signal });
   }
 
-  /** Ends the session; the reply carries every violation of it. */
-  async stop(): Promise<Stopped> {
+  /** Ends the session and any polling of this client. The reply carries the session's counters
+   *  and every clipboard violation of it; the blocked applications are in the status and
+   *  detailed replies. */
+  async stop(options: CallOptions = {}): Promise<Stopped> {
     const stopped = await this.#withSecret<Stopped>({ operation: 'stop', id: 'stopSession',
-                                                      method: 'POST', path: '/stop' });
-    this.#secret = null;
+                                                      method: 'POST', path: '/stop',
+                                                      signal: options.signal });
+    this.#endSession();
+    for (const poller of this.#pollers) poller.stop();
     return stopped;
   }
 
   /** Displays, virtual machine and remote control, with the session's changes. */
-  environment(): Promise<Environment> {
+  environment(options: CallOptions = {}): Promise<Environment> {
     return this.#request({ operation: 'environment', id: 'environment', method: 'GET',
-                           path: '/environment', headers: { 'X-Tab-Id': this.tabId } });
+                           path: '/environment', tab: true, signal: options.signal });
+  }
+
+  /** AI extensions, AI tabs, remote-controlled and AI browsers, with the session's changes. */
+  browsers(options: CallOptions = {}): Promise<Browsers> {
+    return this.#request({ operation: 'browsers', id: 'browsers', method: 'GET',
+                           path: '/browsers', tab: true, signal: options.signal });
   }
 
   /** What the agent's scans can see on this desktop. */
-  coverage(): Promise<Coverage> {
+  coverage(options: CallOptions = {}): Promise<Coverage> {
     return this.#request({ operation: 'coverage', id: 'coverage', method: 'GET',
-                           path: '/coverage' });
+                           path: '/coverage', signal: options.signal });
   }
 
-  /** Polls `status()` within the agent's rate limits until stopped or the tab lock refuses. */
+  /** Polls `status()` within the agent's rate limits until stopped, the tab lock refuses, or
+   *  the session this page started ends. */
   poll(options: PollOptions = {}): Poller {
-    return runPoll(() => this.status(), options, this.#sleep);
+    const poller = runPoll({ status: (signal) => this.status({ signal }),
+                             ended: (status) => this.#ended(status) }, options, this.#sleep);
+    this.#pollers.add(poller);
+    void poller.done.then(() => this.#pollers.delete(poller));
+    return poller;
   }
 
   /** The browser's Local Network Access permission for reaching the agent, where it has one. */
@@ -187,6 +235,43 @@ export class AgentClient {
     return 'unsupported';
   }
 
+  /** Stops polling and answering other tabs' questions about this tab's id. A page that is
+   *  closed or reloaded does this by itself. */
+  close(): void {
+    for (const poller of this.#pollers) poller.stop();
+    this.#tab?.close();
+  }
+
+  // A status that shows the page's own session gone: stopped elsewhere (or the agent
+  // restarted), or replaced by another start.
+  #ended(status: Status): AgentError | null {
+    if (this.#secret === null) return null;
+    let message: string | null = null;
+    if (!status.exam_active) {
+      message = 'The exam session this page started has ended';
+    } else if (!sameValue(status.session_token, this.#sessionToken)) {
+      message = 'The exam session this page started was replaced by another start';
+    }
+    if (message === null) return null;
+    this.#endSession();
+    return new AgentError('session_ended', message, { operation: 'status', status: 200 });
+  }
+
+  #endSession(): void {
+    this.#secret = null;
+    this.#sessionToken = null;
+  }
+
+  // A start whose secret is kept as soon as the reply holds one, whatever else is wrong with it.
+  async #start(call: Call): Promise<Started> {
+    return this.#request<Started>(call, (reply) => {
+      const secret = (reply as { secret?: unknown } | null)?.secret;
+      if (typeof secret !== 'string' || secret === '') return;
+      this.#secret = secret;
+      this.#sessionToken = (reply as { session_token?: unknown }).session_token ?? null;
+    });
+  }
+
   async #withSecret<T>(call: Call): Promise<T> {
     if (this.#secret === null) {
       throw new AgentError('no_session', 'No exam session was started from this page',
@@ -197,37 +282,54 @@ export class AgentClient {
     } catch (error) {
       // The session this page started is gone: the secret is of no further use.
       if (error instanceof AgentError && (error.kind === 'secret_refused' || error.kind === 'no_session')) {
-        this.#secret = null;
+        this.#endSession();
       }
       throw error;
     }
   }
 
-  async #request<T>(call: Call): Promise<T> {
+  #aborted(call: Call, cause: unknown): AgentError {
+    return new AgentError('aborted', `${call.method} ${call.path} was cancelled by the page`,
+                          { operation: call.operation, cause });
+  }
+
+  async #request<T>(call: Call, keep?: (reply: unknown) => void): Promise<T> {
+    const signal = call.signal;
+    if (signal?.aborted) throw this.#aborted(call, signal.reason);
+    const headers: Record<string, string> = { ...call.headers };
+    if (call.tab) {
+      await this.ready;
+      if (signal?.aborted) throw this.#aborted(call, signal.reason);
+      headers['X-Tab-Id'] = this.tabId;
+    }
     const controller = new AbortController();
     let timedOut = false;
     const timer = setTimeout(() => {
       timedOut = true;
       controller.abort();
     }, this.#timeoutMs);
+    const cancel = () => controller.abort();
+    signal?.addEventListener('abort', cancel);
     let status: number;
     let text: string;
     try {
-      const init: RequestInit = { method: call.method, signal: controller.signal };
-      if (call.headers) init.headers = call.headers;
+      const init: FetchRequest = { method: call.method, signal: controller.signal };
+      if (Object.keys(headers).length) init.headers = headers;
       if (call.body !== undefined) init.body = call.body;
       const response = await this.#fetch(this.baseUrl + call.path, init);
       status = response.status;
       text = await response.text();
     } catch (cause) {
+      if (signal?.aborted && !timedOut) throw this.#aborted(call, cause);
       throw await this.#unreachable(call, cause, timedOut);
     } finally {
       clearTimeout(timer);
+      signal?.removeEventListener('abort', cancel);
     }
-    return this.#judge<T>(call, status, text);
+    return this.#judge<T>(call, status, text, keep);
   }
 
-  #judge<T>(call: Call, status: number, text: string): T {
+  #judge<T>(call: Call, status: number, text: string, keep?: (reply: unknown) => void): T {
     const target = `${call.method} ${call.path}`;
     const parsed = parseJson(text);
     if (!parsed.ok) {
@@ -235,19 +337,21 @@ export class AgentClient {
                            { operation: call.operation, status, reply: text });
     }
     const reply = parsed.value;
-    const details = { operation: call.operation, status, reply };
+    if (status === 200) keep?.(reply);
+    const details = { operation: call.operation, status, reply: withoutSecret(reply) };
     const shapes = replies[call.id] ?? {};
     const shape = shapes[String(status)];
     if (shape !== undefined) {
       const problem = mismatch(reply, shape);
       if (problem) {
         throw new AgentError('reply_mismatch', `The agent's ${status} reply to ${target} does not ` +
-                             `match the API this client knows: ${problem}`, details);
+                             `have the form this client reads: ${problem}`, details);
       }
       if (status === 200) return reply as T;
       // A tab conflict, the only other reply with a shape of its own.
       const message = (reply as { message: string }).message;
-      throw new AgentError('tab_conflict', message, { ...details, agentMessage: message });
+      const kind = call.id === 'startSession' ? 'session_in_other_tab' : 'tab_conflict';
+      throw new AgentError(kind, message, { ...details, agentMessage: message });
     }
     if (mismatch(reply, errorReply) !== null) {
       throw new AgentError('reply_mismatch',
@@ -266,19 +370,21 @@ export class AgentClient {
     throw new AgentError('agent_failed', agentMessage, withMessage);
   }
 
-  // Why a request got no reply. A denied permission explains it at once. Otherwise a simple
-  // request (one the browser sends without a preflight) tells a refused origin, whose reply the
-  // page may read, from an agent that is not there.
+  // Why a request got no reply. A denied permission explains it at once, and one the student
+  // has not answered yet explains a request that waited for the browser's prompt until it timed
+  // out. Otherwise a simple request (one the browser sends without a preflight) tells a refused
+  // origin, whose reply the page may read, from an agent that is not there.
   async #unreachable(call: Call, cause: unknown, timedOut: boolean): Promise<AgentError> {
     const details = { operation: call.operation, cause };
-    if (timedOut) {
-      return new AgentError('agent_unreachable', `The agent did not answer ${call.method} ` +
-                            `${call.path} within ${this.#timeoutMs / 1000} s`, details);
-    }
     const permission = await this.permission();
     if (permission === 'denied') {
       return new AgentError('permission_denied', 'The browser does not let this site connect ' +
                             'to apps on this device (Local Network Access is blocked)', details);
+    }
+    if (timedOut) {
+      if (permission === 'prompt') return this.#permissionRequired(details);
+      return new AgentError('agent_unreachable', `The agent did not answer ${call.method} ` +
+                            `${call.path} within ${this.#timeoutMs / 1000} s`, details);
     }
     if (call.path !== '/discover') {
       const refusal = await this.#originRefusal();
@@ -287,23 +393,30 @@ export class AgentClient {
                                                           agentMessage: refusal });
       }
     }
-    if (permission === 'prompt') {
-      return new AgentError('permission_required', 'The student has not allowed this site to ' +
-                            'connect to apps on this device (yet)', details);
-    }
+    if (permission === 'prompt') return this.#permissionRequired(details);
     return new AgentError('agent_unreachable', 'The Vantorix Agent is not running or cannot ' +
                           'be reached', details);
   }
 
+  #permissionRequired(details: { operation: string; cause: unknown }): AgentError {
+    return new AgentError('permission_required', 'The student has not allowed this site to ' +
+                          'connect to apps on this device (yet)', details);
+  }
+
   async #originRefusal(): Promise<string | null> {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), this.#timeoutMs);
     try {
-      const response = await this.#fetch(this.baseUrl + '/discover', { method: 'GET' });
+      const response = await this.#fetch(this.baseUrl + '/discover',
+                                         { method: 'GET', signal: controller.signal });
       if (response.status !== 403) return null;
-      const reply: unknown = await response.json();
-      const message = (reply as { error?: unknown })?.error;
+      const parsed = parseJson(await response.text());
+      const message = parsed.ok ? (parsed.value as { error?: unknown } | null)?.error : undefined;
       return typeof message === 'string' && refusalKind(message) === 'origin_refused' ? message : null;
     } catch {
       return null;
+    } finally {
+      clearTimeout(timer);
     }
   }
 }

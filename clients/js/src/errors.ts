@@ -1,5 +1,6 @@
 // What can go wrong between an exam page and the agent, as one error type whose `kind` tells
-// the page what to show the student.
+// the page what to show the student. An error never carries the session secret: replies are
+// copied into it without their `secret` member and with the secret's text hidden.
 
 export type AgentErrorKind =
   /** Nothing answered at the agent's address: the agent is not running, or something blocks it. */
@@ -12,16 +13,24 @@ export type AgentErrorKind =
   | 'origin_refused'
   /** Too many requests of one kind within a minute; try again later. */
   | 'rate_limited'
-  /** The exam session is locked to another browser tab. */
+  /** The exam session is locked to another browser tab (a status or report request). */
   | 'tab_conflict'
+  /** A start refused because the session is locked to another tab, open or already closed;
+   *  `start({ takeOver: true })` moves it to this tab. */
+  | 'session_in_other_tab'
   /** There is no active exam session (or none this page started). */
   | 'no_session'
+  /** The session this page was polling ended or was replaced (reported once by `poll()`). */
+  | 'session_ended'
   /** The agent refused the session secret: the session was started again elsewhere. */
   | 'secret_refused'
-  /** The reply does not match the API this client was built for (an older or newer agent). */
+  /** The reply's form is not one this client reads (a member missing or of another type, or an
+   *  endpoint the agent lacks). */
   | 'reply_mismatch'
   /** The agent failed to serve the request (it logs the cause). */
-  | 'agent_failed';
+  | 'agent_failed'
+  /** The page cancelled the call through its `signal`. */
+  | 'aborted';
 
 export interface AgentErrorDetails {
   /** The operation that failed, such as `start` or `status`. */
@@ -30,7 +39,7 @@ export interface AgentErrorDetails {
   status?: number;
   /** The agent's own message (its reply's `error`, or `message` for a tab conflict). */
   agentMessage?: string;
-  /** The reply body as received, when there was one. */
+  /** The reply body as received, without the secret, when there was one. */
   reply?: unknown;
   /** The underlying failure (a network error, an abort). */
   cause?: unknown;
@@ -50,12 +59,31 @@ export class AgentError extends Error {
     this.operation = details.operation;
     this.status = details.status;
     this.agentMessage = details.agentMessage;
-    this.reply = details.reply;
+    this.reply = withoutSecret(details.reply);
   }
 }
 
 export function isAgentError(value: unknown): value is AgentError {
   return value instanceof AgentError;
+}
+
+const HIDDEN = '[hidden]';
+// A secret's form: a long run of hexadecimal digits.
+const SECRET_TEXT = /[0-9a-fA-F]{64,}/g;
+
+/** A reply as an error may carry it: every `secret` member left out, and any text that looks like
+ *  a secret hidden (a reply that is not JSON may still hold one). */
+export function withoutSecret(value: unknown, depth = 0): unknown {
+  if (typeof value === 'string') return value.replace(SECRET_TEXT, HIDDEN);
+  if (value === null || typeof value !== 'object') return value;
+  if (depth > 32) return HIDDEN;
+  if (Array.isArray(value)) return value.map((item) => withoutSecret(item, depth + 1));
+  const copy: Record<string, unknown> = {};
+  for (const [key, member] of Object.entries(value)) {
+    if (key.toLowerCase() === 'secret') continue;
+    copy[key] = withoutSecret(member, depth + 1);
+  }
+  return copy;
 }
 
 // The agent's 403 texts, each with the kind it means.

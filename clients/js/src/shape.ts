@@ -1,6 +1,8 @@
-// The run-time check of a reply against the shape the API document gives it. Members the
-// document does not list are let through (a newer agent may add some); a missing member, a wrong
-// type or a different constant is reported, with where it was found.
+// The run-time check of a reply against the shape the API document gives it. The generator
+// leaves fixed values out of the shapes (a newer agent may answer another version or a word the
+// document does not list yet) and members the document does not list are let through; a missing
+// member or one of another type is reported, with where it was found. A report names types,
+// never values: it ends up in errors that sites send to their servers.
 
 export type Shape =
   | boolean
@@ -39,10 +41,10 @@ export function mismatch(value: unknown, shape: Shape, where = 'reply'): string 
     if (!fits) return `${where} is ${actual}, expected ${types.join(' or ')}`;
   }
   if ('const' in shape && !sameValue(value, shape.const)) {
-    return `${where} is ${JSON.stringify(value)}, expected ${JSON.stringify(shape.const)}`;
+    return `${where} differs from the documented value`;
   }
   if (shape.enum && !shape.enum.some((v) => sameValue(v, value))) {
-    return `${where} is ${JSON.stringify(value)}, expected one of ${JSON.stringify(shape.enum)}`;
+    return `${where} is not one of the documented values`;
   }
   const isObject = typeOf(value) === 'object';
   if (isObject) {

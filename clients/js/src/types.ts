@@ -2,12 +2,17 @@
 import type { components } from './generated/api.js';
 
 type Schemas = components['schemas'];
-export type Discovery = Schemas['Discovery'];
+// The document describes this agent's version; a page must also read a newer agent's, so the
+// version is text here.
+type VersionAsText<T> = Omit<T, 'version'> & { version: string };
+
+export type Discovery = VersionAsText<Schemas['Discovery']>;
 export type Coverage = Schemas['Coverage'];
 export type Environment = Schemas['Environment'];
+export type Browsers = Schemas['Browsers'];
 export type StartRequest = Schemas['StartRequest'];
 export type Started = Schemas['Started'];
-export type Status = Schemas['Status'];
+export type Status = VersionAsText<Schemas['Status']>;
 export type ScanResult = Schemas['ScanResult'];
 export type Stopped = Schemas['Stopped'];
 export type SessionViolation = Schemas['SessionViolation'];

@@ -2,9 +2,10 @@
 // agent's own message.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
+import { inspect } from 'node:util';
 
-import { client, discovery, networkFailure, never, reply, scriptedFetch, setPermission,
-         status } from './support.mjs';
+import { client, discovery, networkFailure, never, reply, scan, scriptedFetch, secret,
+         setPermission, started, status } from './support.mjs';
 
 const { AgentClient, AgentError } = client;
 const unhandled = [];
@@ -32,7 +33,8 @@ test('agent replies map to kinds with the agent\'s message', async () => {
     // Replies that do not follow the document.
     [reply(200, { ...status, exam_active: undefined }), 'reply_mismatch', undefined],
     [reply(200, { ...status, screenshot_count: '0' }), 'reply_mismatch', undefined],
-    [reply(200, { ...status, version: '2.0' }), 'reply_mismatch', undefined],
+    [reply(200, { ...status, version: 2.2 }), 'reply_mismatch', undefined],
+    [reply(200, { ...status, ai_extensions: [{ name: 'x', editor: 'y' }] }), 'reply_mismatch', undefined],
     [reply(200, '<html>proxy page</html>'), 'reply_mismatch', undefined],
     [reply(409, { error: 'instance_locked' }), 'reply_mismatch', undefined],
     [reply(418, { teapot: true }), 'reply_mismatch', undefined],
@@ -50,9 +52,46 @@ test('agent replies map to kinds with the agent\'s message', async () => {
   assert.deepEqual(unhandled, []);
 });
 
-test('a reply with members the document does not list is accepted', async () => {
-  const { fetch } = scriptedFetch([reply(200, { ...status, uptime: 5 })]);
-  assert.equal((await new AgentClient({ fetch }).status()).exam_active, true);
+test('a newer agent is read: another version, words the document lacks, more members', async () => {
+  const newer = { ...status, version: '2.2', uptime: 5, clean: false,
+                  ai_extensions: [{ name: 'Copilot', editor: 'VS Code', type: 'mcp_server' }] };
+  const report = { ...scan, clean: false,
+                   violations: [{ type: 'screen_share', timestamp: '2026-12-16T09:30:00', app: 'x' }],
+                   ai_extensions: [{ name: 'Cursor', editor: 'Cursor', path: '/opt', type: 'ai_agent' }] };
+  const { fetch } = scriptedFetch([reply(200, { ...discovery, version: '2.2', app: 'vantorix-agent-pro' }),
+                                   reply(200, started), reply(200, newer), reply(200, report)]);
+  const agent = new AgentClient({ fetch, tabId: 't' });
+  assert.equal(agent.agentVersion, null);
+  assert.equal((await agent.discover()).version, '2.2');
+  assert.equal(agent.agentVersion, '2.2');
+  await agent.start();
+  const s = await agent.status();
+  assert.equal(s.ai_extensions[0].type, 'mcp_server');
+  assert.equal(s.uptime, 5);
+  assert.equal((await agent.detailed()).violations[0].type, 'screen_share');
+});
+
+test('a start reply that fails the check keeps the secret and puts it in no error', async () => {
+  const broken = { ...started, clean: 'yes' };
+  const notJson = `{"started": true, "secret": "${secret}", `;
+  for (const answer of [reply(200, broken), reply(200, notJson)]) {
+    const { fetch, requests } = scriptedFetch([answer, reply(200, scan)]);
+    const agent = new AgentClient({ fetch, tabId: 't' });
+    const error = await failure(agent.start({ examId: 'e' }));
+    assert.equal(error.kind, 'reply_mismatch');
+    const forms = [String(error), error.message, error.stack, JSON.stringify(error),
+                   JSON.stringify(error.reply), inspect(error, { depth: 10 }),
+                   inspect(error.cause)];
+    for (const form of forms) assert.ok(!String(form).includes(secret), `secret in ${form}`);
+    if (typeof answer.body === 'object') {
+      // The page can still read and stop the session the agent started.
+      assert.equal(error.reply.clean, 'yes');
+      assert.ok(!('secret' in error.reply));
+      assert.equal(agent.hasSession, true);
+      await agent.detailed();
+      assert.equal(requests[1].headers['X-Agent-Secret'], secret);
+    }
+  }
 });
 
 test('no reply at all is explained by the permission and a simple request', async () => {
@@ -94,9 +133,52 @@ test('discover failing is not probed again', async () => {
   assert.equal(requests.length, 1);
 });
 
-test('a request that never ends times out as unreachable', async () => {
-  const { fetch } = scriptedFetch([never]);
-  const error = await failure(new AgentClient({ fetch, timeoutMs: 50 }).coverage());
-  assert.equal(error.kind, 'agent_unreachable');
-  assert.match(error.message, /did not answer GET \/coverage within 0.05 s/);
+test('a request that never ends times out: unreachable, or waiting for the permission', async () => {
+  for (const [permission, kind] of [['granted', 'agent_unreachable'], ['prompt', 'permission_required'],
+                                    ['denied', 'permission_denied']]) {
+    setPermission(permission);
+    const { fetch, requests } = scriptedFetch([never]);
+    const error = await failure(new AgentClient({ fetch, timeoutMs: 50, tabId: 't' }).coverage());
+    assert.equal(error.kind, kind, permission);
+    if (kind === 'agent_unreachable') assert.match(error.message, /did not answer GET \/coverage within 0.05 s/);
+    assert.equal(requests.length, 1);
+  }
+});
+
+test('every call takes a signal; a cancelled call fails as aborted and probes nothing', async () => {
+  setPermission('granted');
+  const calls = [
+    (a, signal) => a.discover({ signal }), (a, signal) => a.start({ signal }),
+    (a, signal) => a.status({ signal }), (a, signal) => a.environment({ signal }),
+    (a, signal) => a.browsers({ signal }), (a, signal) => a.coverage({ signal }),
+  ];
+  for (const call of calls) {
+    // Cancelled before: nothing is sent.
+    const before = scriptedFetch([]);
+    const done = new AbortController();
+    done.abort();
+    const first = await failure(call(new AgentClient({ fetch: before.fetch, tabId: 't' }), done.signal));
+    assert.equal(first.kind, 'aborted');
+    assert.equal(before.requests.length, 0);
+    // Cancelled while the agent takes its time.
+    const during = scriptedFetch([never]);
+    const later = new AbortController();
+    const pending = call(new AgentClient({ fetch: during.fetch, tabId: 't' }), later.signal);
+    setTimeout(() => later.abort(), 10);
+    const second = await failure(pending);
+    assert.equal(second.kind, 'aborted', String(call));
+    assert.equal(during.requests.length, 1, 'no probe after an abort');
+  }
+  // detailed and stop, with a session.
+  for (const name of ['detailed', 'stop']) {
+    const { fetch, requests } = scriptedFetch([reply(200, started), never]);
+    const agent = new AgentClient({ fetch, tabId: 't' });
+    await agent.start();
+    const controller = new AbortController();
+    const pending = agent[name]({ signal: controller.signal });
+    controller.abort();
+    assert.equal((await failure(pending)).kind, 'aborted');
+    assert.equal(requests.length, 2);
+    assert.equal(agent.hasSession, true, 'a cancelled call keeps the session');
+  }
 });

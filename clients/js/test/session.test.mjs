@@ -63,16 +63,72 @@ test('a refused secret ends the page\'s session; other failures keep it', async 
   assert.equal(requests.length, 3);
 });
 
-test('the tab id lasts across reloads of the tab and differs between tabs', async () => {
-  fakeSessionStorage();
-  const first = new AgentClient({ fetch: scriptedFetch([]).fetch });
-  const reloaded = new AgentClient({ fetch: scriptedFetch([]).fetch });
-  assert.match(first.tabId, /^tab-[0-9a-f]{32}$/);
-  assert.equal(reloaded.tabId, first.tabId);
-  fakeSessionStorage(); // another tab has its own session storage
-  assert.notEqual(new AgentClient().tabId, first.tabId);
-  // Storage that throws (a sandboxed frame) still gives an id.
-  Object.defineProperty(globalThis, 'sessionStorage', {
-    get() { throw new DOMException('denied', 'SecurityError'); }, configurable: true });
-  assert.match(new AgentClient().tabId, /^tab-[0-9a-f]{32}$/);
+test('a start refused by the tab lock has its own kind; takeOver moves the session here', async () => {
+  const locked = reply(409, { error: 'instance_locked',
+                              message: 'Exam is already active in another tab. Only one instance allowed.',
+                              locked_tab_id: 'tab-aaaa...' });
+  const untabbed = { ...started, secret: 'cd'.repeat(32), locked_tab_id: null };
+  const { fetch, requests } = scriptedFetch([locked, reply(200, untabbed), reply(200, started),
+                                             reply(200, scan)]);
+  const agent = new AgentClient({ fetch, tabId: 'tab-1' });
+  await assert.rejects(agent.start({ examId: 'exam-7', sessionToken: 'tok' }),
+                       (e) => e.kind === 'session_in_other_tab' && e.status === 409 &&
+                              e.agentMessage.startsWith('Exam is already active in another tab'));
+  assert.equal(agent.hasSession, false);
+  const session = await agent.start({ examId: 'exam-7', sessionToken: 'tok', takeOver: true });
+  assert.equal(session.locked_tab_id, 'tab-1');
+  // First a start without a tab id (and without the exam, which the second start records),
+  // then this tab's own.
+  const [, release, own] = requests;
+  assert.equal(release.headers['X-Tab-Id'], undefined);
+  assert.deepEqual(JSON.parse(release.body), {});
+  assert.equal(own.headers['X-Tab-Id'], 'tab-1');
+  assert.deepEqual(JSON.parse(own.body), { exam_id: 'exam-7', session_token: 'tok' });
+  await agent.detailed();
+  assert.equal(requests[3].headers['X-Agent-Secret'], secret, 'the second start\'s secret');
+});
+
+test('a take-over whose second start fails leaves the first start\'s session to the page', async () => {
+  const untabbed = { ...started, secret: 'cd'.repeat(32), locked_tab_id: null };
+  const { fetch, requests } = scriptedFetch([reply(200, untabbed),
+                                             reply(403, { error: 'Rate limit exceeded', success: false }),
+                                             reply(200, { stopped: true, screenshot_count: 0,
+                                                          markdown_paste_count: 0, violations: [] })]);
+  const agent = new AgentClient({ fetch, tabId: 'tab-1' });
+  await assert.rejects(agent.start({ takeOver: true }), (e) => e.kind === 'rate_limited');
+  assert.equal(agent.hasSession, true);
+  await agent.stop();
+  assert.equal(requests[2].headers['X-Agent-Secret'], 'cd'.repeat(32));
+});
+
+test('browsers() reads the browser checks with this tab\'s id, guarded like environment()', async () => {
+  const found = {
+    browsers: [{ browser: 'Chrome', profile: 'Default', running: true }],
+    ai_extensions: [{ browser: 'Chrome', profile: 'Default', id: 'abcdefghijklmnopabcdefghijklmnop',
+                      name: 'ChatGPT Sidebar', version: '1.2.3', enabled: true, product: 'ChatGPT',
+                      kind: 'assistant' }],
+    other_extensions: 4,
+    open_tabs: [{ browser: 'Chrome', profile: 'Default', title: 'ChatGPT', host: 'chatgpt.com',
+                  keyword: 'chatgpt' }],
+    automation: [], ai_browsers: [],
+    sources: [{ browser: 'Chrome', profile: 'Default', extensions: 'read', tabs: 'read' }],
+    checked_at: '2026-12-16T09:30:00.123456',
+    changes: [{ at: '2026-12-16T09:20:15.5', what: 'open_tab', detail: 'ChatGPT tab open in Chrome (Default)' }],
+  };
+  const { fetch, requests } = scriptedFetch([
+    reply(200, found),
+    reply(409, { error: 'instance_locked', message: 'Exam locked to another tab' }),
+    reply(403, { error: 'Rate limit exceeded', success: false }),
+    reply(200, { ...found, other_extensions: 'four' }),
+    reply(404, { error: 'Not found', success: false }),
+  ]);
+  const agent = new AgentClient({ fetch, tabId: 'tab-1' });
+  const result = await agent.browsers();
+  assert.deepEqual(result, found);
+  assert.equal(requests[0].method, 'GET');
+  assert.equal(new URL(requests[0].url).pathname, '/browsers');
+  assert.equal(requests[0].headers['X-Tab-Id'], 'tab-1');
+  for (const kind of ['tab_conflict', 'rate_limited', 'reply_mismatch', 'reply_mismatch']) {
+    await assert.rejects(agent.browsers(), (e) => e.kind === kind && e.operation === 'browsers');
+  }
 });

@@ -8,9 +8,9 @@ import { pathToFileURL } from 'node:url';
 // Node 18 has Web Crypto only as a module; browsers and later Node versions have it globally.
 if (!globalThis.crypto) globalThis.crypto = webcrypto;
 
-const modulePath = process.env.VANTORIX_CLIENT_MODULE ??
-  path.join(path.dirname(new URL(import.meta.url).pathname), '../dist/index.js');
-export const client = await import(pathToFileURL(modulePath).href);
+export const modulePath = pathToFileURL(process.env.VANTORIX_CLIENT_MODULE ??
+  path.join(path.dirname(new URL(import.meta.url).pathname), '../dist/index.js')).href;
+export const client = await import(modulePath);
 
 export const reply = (status, body) => ({ status, body });
 export const networkFailure = { fail: new TypeError('Failed to fetch') };
@@ -46,8 +46,8 @@ export function setPermission(state) {
                                                    configurable: true, writable: true });
 }
 
-export function fakeSessionStorage() {
-  const items = new Map();
+export function fakeSessionStorage(entries = []) {
+  const items = new Map(entries);
   const storage = {
     getItem: (k) => (items.has(k) ? items.get(k) : null),
     setItem: (k, v) => items.set(k, String(v)),

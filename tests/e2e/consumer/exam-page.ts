@@ -1,7 +1,8 @@
 // An exam site's code against the packed client's types: what must compile does, and each
 // misuse marked @ts-expect-error must be refused, or the check fails.
-import { AgentClient, AgentError, apiVersion, type AgentErrorKind, type Environment,
-         type PollEnd, type ScanResult, type Status, type Stopped } from '@vantorix/agent-client';
+import { AgentClient, AgentError, apiVersion, type AgentErrorKind, type Browsers,
+         type Environment, type PollEnd, type ScanResult, type Status,
+         type Stopped } from '@vantorix/agent-client';
 
 const agent = new AgentClient({ timeoutMs: 10000 });
 
@@ -13,10 +14,13 @@ function advice(kind: AgentErrorKind): string {
     case 'origin_refused': return 'Tell your teacher.';
     case 'rate_limited': return 'Wait a minute.';
     case 'tab_conflict': return 'Close this tab.';
+    case 'session_in_other_tab': return 'Continue the exam in this tab?';
     case 'no_session': return 'Start the exam.';
+    case 'session_ended': return 'The exam session ended.';
     case 'secret_refused': return 'The exam was started elsewhere.';
-    case 'reply_mismatch': return 'Update the Vantorix Agent.';
+    case 'reply_mismatch': return 'Tell your teacher.';
     case 'agent_failed': return 'Restart the Vantorix Agent.';
+    case 'aborted': return '';
     default: {
       // Every kind is handled above: a new kind breaks this line.
       const unhandled: never = kind;
@@ -27,9 +31,16 @@ function advice(kind: AgentErrorKind): string {
 
 export async function run(): Promise<string> {
   try {
-    const found = await agent.discover();
-    const version: '2.1' = found.version;
-    const session = await agent.start({ examId: 'exam-1', sessionToken: undefined });
+    const controller = new AbortController();
+    const found = await agent.discover({ signal: controller.signal });
+    // Any version is text: a newer agent's can be compared.
+    const version: string = found.version;
+    const newer = version === '2.2' || agent.agentVersion === '2.2';
+    const session = await agent.start({ examId: 'exam-1', sessionToken: undefined,
+                                        signal: controller.signal });
+    await agent.start({ examId: 'exam-1', takeOver: true });
+    // @ts-expect-error takeOver is a yes or no
+    await agent.start({ takeOver: 'yes' });
     const lockedTo: string | null = session.locked_tab_id;
     // @ts-expect-error the page never receives the secret
     session.secret;
@@ -39,8 +50,10 @@ export async function run(): Promise<string> {
     const images: number = status.screenshot_count;
     const report: ScanResult = await agent.detailed();
     const titles: Record<string, string> = report.ai_tabs;
-    const environment: Environment = await agent.environment();
+    const environment: Environment = await agent.environment({ signal: controller.signal });
     const displays: number = environment.displays.count;
+    const browsers: Browsers = await agent.browsers({ signal: controller.signal });
+    const tabs: string[] = browsers.open_tabs.map((t) => t.host);
     const coverage = await agent.coverage();
     // @ts-expect-error coverage.windows is one of the documented words
     const bogus: typeof coverage.windows = 'some';
@@ -48,11 +61,12 @@ export async function run(): Promise<string> {
                                 onError: (e) => advice(e.kind) });
     const end: PollEnd = await poller.done;
     if (end.reason === 'tab_conflict') return end.error.agentMessage ?? end.error.message;
+    if (end.reason === 'session_ended') return end.error.message;
     const stopped: Stopped = await agent.stop();
     for (const v of stopped.violations) {
       if (v.type === 'markdown_paste') v.patterns.join(',');
     }
-    return [version, lockedTo, images, titles, displays, bogus, apiVersion].join(' ');
+    return [version, newer, lockedTo, images, titles, displays, tabs, bogus, apiVersion].join(' ');
   } catch (error) {
     if (error instanceof AgentError) return advice(error.kind) + (error.agentMessage ?? '');
     throw error;

@@ -1,0 +1,135 @@
+// This tab's id. It is kept in sessionStorage so that a reloaded page is still the same tab to
+// the agent. The browser copies sessionStorage into a tab made by "Duplicate tab" or
+// window.open, so at load the page asks the other live pages of the site, over a
+// BroadcastChannel, whether one of them holds the same id: one that does (and was loaded earlier)
+// answers, and this page, being the copy, makes a new id. The agent's tab lock then refuses the
+// copy while the original keeps its session.
+
+const TAB_ID_KEY = 'vantorix-agent-tab-id';
+const CHANNEL_NAME = 'vantorix-agent-tab-id';
+/** How long a new page waits for a live page holding its id to answer. */
+export const TAB_QUESTION_MS = 200;
+
+interface Question {
+  question: string;
+  from: string;
+  loadedAt: number;
+}
+
+interface Answer {
+  taken: string;
+  to: string;
+}
+
+export function makeTabId(): string {
+  const bytes = new Uint8Array(16);
+  globalThis.crypto.getRandomValues(bytes);
+  return 'tab-' + Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+function sessionStore(): Storage | undefined {
+  try {
+    return globalThis.sessionStorage ?? undefined;
+  } catch {
+    // A sandboxed frame or privacy settings: the id then lasts as long as the page.
+    return undefined;
+  }
+}
+
+function readStored(storage: Storage | undefined): string | null {
+  try {
+    return storage?.getItem(TAB_ID_KEY) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function store(storage: Storage | undefined, id: string): void {
+  try {
+    storage?.setItem(TAB_ID_KEY, id);
+  } catch {
+    // Kept in memory only.
+  }
+}
+
+// When this page (this copy of the module) was loaded, comparable across pages. Clients of one
+// page share its id and never question each other.
+const PAGE_LOADED_AT = (() => {
+  const clock = globalThis.performance;
+  return clock && typeof clock.timeOrigin === 'number' ? clock.timeOrigin + clock.now() : Date.now();
+})();
+let pageNonce: string | undefined;
+function thisPage(): string {
+  pageNonce ??= makeTabId();
+  return pageNonce;
+}
+
+export class TabIdentity {
+  #id: string;
+  readonly #nonce = thisPage();
+  readonly #loadedAt = PAGE_LOADED_AT;
+  #channel: BroadcastChannel | null = null;
+  /** Settles once a copy has been told apart (or nothing answered); never rejects. */
+  readonly ready: Promise<void>;
+
+  constructor(wait: (ms: number) => Promise<void>) {
+    const storage = sessionStore();
+    const kept = readStored(storage);
+    this.#id = kept ?? makeTabId();
+    if (kept === null) store(storage, this.#id);
+    const Channel = globalThis.BroadcastChannel;
+    if (typeof Channel !== 'function') {
+      this.ready = Promise.resolve();
+      return;
+    }
+    let answered = false;
+    try {
+      this.#channel = new Channel(CHANNEL_NAME);
+    } catch {
+      this.ready = Promise.resolve();
+      return;
+    }
+    // Node keeps a process alive while a channel is open; a browser page does not care.
+    (this.#channel as { unref?: () => void }).unref?.();
+    this.#channel.onmessage = (event: MessageEvent) => {
+      const data = event.data as Partial<Question & Answer> | null;
+      if (!data || typeof data !== 'object') return;
+      if (data.to === this.#nonce && data.taken === this.#id) {
+        answered = true;
+        return;
+      }
+      if (data.question === this.#id && typeof data.from === 'string' && data.from !== this.#nonce &&
+          this.#olderThan(data)) {
+        this.#channel?.postMessage({ taken: this.#id, to: data.from } satisfies Answer);
+      }
+    };
+    if (kept === null) {
+      // A new id cannot be a copy.
+      this.ready = Promise.resolve();
+      return;
+    }
+    this.#channel.postMessage({ question: this.#id, from: this.#nonce,
+                                loadedAt: this.#loadedAt } satisfies Question);
+    this.ready = wait(TAB_QUESTION_MS).then(() => {
+      if (!answered) return;
+      this.#id = makeTabId();
+      store(storage, this.#id);
+    }, () => undefined);
+  }
+
+  get id(): string {
+    return this.#id;
+  }
+
+  // Of two pages with one id, the one loaded first keeps it; the other is the copy.
+  #olderThan(asker: Partial<Question>): boolean {
+    const theirs = typeof asker.loadedAt === 'number' ? asker.loadedAt : Infinity;
+    if (this.#loadedAt !== theirs) return this.#loadedAt < theirs;
+    return this.#nonce < String(asker.from);
+  }
+
+  close(): void {
+    this.#channel?.close();
+    this.#channel = null;
+  }
+}

@@ -1,0 +1,89 @@
+// The tab id: kept across reloads of one tab, shared by the clients of one page, and made anew
+// in a copy of the tab (sessionStorage copied by "Duplicate tab" or window.open), which the page
+// tells apart by asking the site's other live pages at load.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { Worker } from 'node:worker_threads';
+
+import { client, fakeSessionStorage, modulePath, scriptedFetch } from './support.mjs';
+
+const { AgentClient } = client;
+
+// Another page of the same site, in a realm of its own (a worker), with the session storage it
+// starts with; it loads the client, waits for its id to settle and reports it. With `stay`, it
+// keeps running (a live tab) until its worker is ended.
+function otherPage(storage, stay = false) {
+  const code = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const items = new Map(workerData.storage);
+    globalThis.sessionStorage = { getItem: (k) => items.get(k) ?? null, setItem: (k, v) => items.set(k, v) };
+    globalThis.crypto ??= require('node:crypto').webcrypto;
+    import(workerData.modulePath).then(async ({ AgentClient }) => {
+      const agent = new AgentClient();
+      await agent.ready;
+      parentPort.postMessage({ tabId: agent.tabId, storage: [...items] });
+      if (workerData.stay) setInterval(() => {}, 1000); else agent.close();
+    });`;
+  const worker = new Worker(code, { eval: true, workerData: { storage, modulePath, stay } });
+  const report = new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  return { report, end: () => worker.terminate() };
+}
+
+test('a reloaded tab keeps its id; clients of one page share it', async () => {
+  fakeSessionStorage();
+  const first = new AgentClient({ fetch: scriptedFetch([]).fetch });
+  await first.ready;
+  assert.match(first.tabId, /^tab-[0-9a-f]{32}$/);
+  const sameHere = new AgentClient();
+  await sameHere.ready;
+  assert.equal(sameHere.tabId, first.tabId, 'a second client of the page');
+  first.close();
+  sameHere.close();
+  // The reload: the old page is gone, the new one finds its id in the tab's storage.
+  const reloaded = otherPage([['vantorix-agent-tab-id', first.tabId]]);
+  assert.equal((await reloaded.report).tabId, first.tabId);
+  await reloaded.end();
+  fakeSessionStorage(); // another tab has its own session storage
+  const other = new AgentClient();
+  assert.notEqual(other.tabId, first.tabId);
+  other.close();
+});
+
+test('a copy of a live tab gets its own id; the original keeps its id', async () => {
+  const originalStorage = fakeSessionStorage();
+  const original = new AgentClient();
+  await original.ready;
+  const id = original.tabId;
+  // The copy starts with the original's storage and keeps its new id there.
+  const copy = otherPage(originalStorage.contents, true);
+  const copied = await copy.report;
+  assert.notEqual(copied.tabId, id);
+  assert.match(copied.tabId, /^tab-[0-9a-f]{32}$/);
+  assert.deepEqual(copied.storage, [['vantorix-agent-tab-id', copied.tabId]]);
+  assert.equal(original.tabId, id);
+  assert.deepEqual(originalStorage.contents, [['vantorix-agent-tab-id', id]]);
+  // A copy of the copy, while both live: a third id.
+  const third = otherPage(copied.storage);
+  assert.ok(![id, copied.tabId].includes((await third.report).tabId));
+  await third.end();
+  await copy.end();
+  // A client's first request waits for the id to settle and sends it.
+  const { fetch, requests } = scriptedFetch([{ status: 200, body: {} }]);
+  const next = new AgentClient({ fetch });
+  await next.status().catch(() => {});
+  assert.equal(requests[0].headers['X-Tab-Id'], id);
+  next.close();
+  original.close();
+});
+
+test('storage that throws (a sandboxed frame) still gives an id', async () => {
+  Object.defineProperty(globalThis, 'sessionStorage', {
+    get() { throw new DOMException('denied', 'SecurityError'); }, configurable: true });
+  const agent = new AgentClient();
+  await agent.ready;
+  assert.match(agent.tabId, /^tab-[0-9a-f]{32}$/);
+  agent.close();
+});
