@@ -186,7 +186,8 @@ TEST_F(Session, RequestsWithoutOriginCannotDrainThePagesWindow) {
   ASSERT_EQ(stop(first.json()["secret"]).status, 200);
   // What any page on the machine can send: GETs without an Origin header (no-cors) and
   // requests from its own, refused origin.
-  for (int i = 0; i < 60; ++i) ASSERT_EQ(http_request(kPort, "GET", "/status", {}).status, 200) << i;
+  for (int i = 0; i < 60; ++i)
+    ASSERT_EQ(http_request(kPort, "GET", "/status", {}).status, 200) << i;
   RawReply drained = http_request(kPort, "GET", "/status", {});
   EXPECT_EQ(drained.status, 403);
   EXPECT_EQ(drained.json()["error"], "Rate limit exceeded");
