@@ -169,7 +169,7 @@ TEST(KwinListingReply, InvalidUtf8AndLongCaptionsAreKeptReadable) {
       parse_kwin_listing(reply_with(R"([{"caption": ")" + caption + R"(", "pid": 1}])"));
   ASSERT_EQ(l.windows.size(), 1u);
   EXPECT_EQ(code_point_count(l.windows[0].title), kMaxKwinCaption);
-  EXPECT_EQ(l.windows[0].title.substr(0, 10), "Chat\xEF\xBF\xBD(GPT");
+  EXPECT_EQ(l.windows[0].title.substr(0, 11), "Chat\xEF\xBF\xBD(GPT");
 }
 
 TEST(KwinListingReply, AHugeListIsCutAndSaidSo) {

@@ -124,7 +124,8 @@ TEST(MutterDisplays, TheDbusReaderGivesTheShapeTheParserReads) {
   EXPECT_EQ(parse_mutter_state(json),
             (std::vector<MonitorEntry>{{"eDP-1", 0, 0, 1440, 900, true, 1, ""}}));
   sd_bus_message_unref(m);
-  sd_bus_flush_close_unref(bus);
+  // Closed without flushing: the other end of the pair never answers.
+  sd_bus_close_unref(bus);
   ::close(fds[1]);
 }
 
