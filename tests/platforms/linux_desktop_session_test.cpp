@@ -79,6 +79,7 @@ struct CoverageCase {
   const char* what;
   DesktopSession session;
   std::set<std::string> programs;
+  SessionReach reach;  // KWin on the bus, a data-control protocol wl-paste speaks
   DesktopCoverage expected;
   const char* line;
 };
@@ -90,55 +91,91 @@ const CoverageCase kCoverageCases[] = {
     {"sway with its tools",
      {Kind::wayland, "sway", true},
      kAllTools,
+     {false, true},
      {"wayland", "sway", "all", "wayland", "all"},
      "  Desktop: wayland session, compositor sway; window scan sees all windows (all), clipboard "
      "scan reads the Wayland clipboard"},
     {"sway without swaymsg: XWayland windows through wmctrl",
      {Kind::wayland, "sway", true},
      {"wmctrl", "wl-paste"},
+     {false, true},
      {"wayland", "sway", "xwayland-only", "wayland", "all"},
      "  Desktop: wayland session, compositor sway; window scan sees only XWayland windows "
      "(xwayland-only), clipboard scan reads the Wayland clipboard"},
     {"Hyprland needs hyprctl, not swaymsg",
      {Kind::wayland, "hyprland", true},
      {"swaymsg", "xdotool", "xclip"},
+     {false, true},
      {"wayland", "hyprland", "xwayland-only", "x11", "all"},
      nullptr},
     {"Hyprland with hyprctl",
      {Kind::wayland, "hyprland", false},
      {"hyprctl"},
+     {false, true},
      {"wayland", "hyprland", "all", "none", "all"},
      nullptr},
     {"GNOME has no listing: XWayland only, even with every tool; its clipboard through XWayland",
      {Kind::wayland, "gnome", true},
      kAllTools,
+     {},
      {"wayland", "gnome", "xwayland-only", "x11", "all"},
      nullptr},
     {"GNOME without XWayland: blind to windows and, without wl-paste's focus window, to the "
      "clipboard",
      {Kind::wayland, "gnome", false},
      kAllTools,
+     {},
      {"wayland", "gnome", "none", "none", "all"},
      nullptr},
     {"X11 with its tools",
      {Kind::x11, "", true},
      kAllTools,
+     {},
      {"x11", std::nullopt, "all", "x11", "all"},
      "  Desktop: x11 session; window scan sees all windows (all), clipboard scan reads the X11 "
      "clipboard"},
     {"X11 does not use wl-paste",
      {Kind::x11, "", true},
      {"xdotool", "wl-paste"},
+     {},
      {"x11", std::nullopt, "all", "none", "all"},
      nullptr},
     {"X11 without any window tool",
      {Kind::x11, "", true},
      {"xsel"},
+     {},
      {"x11", std::nullopt, "none", "x11", "all"},
+     nullptr},
+    {"KDE Plasma with KWin on the bus: every window through KWin scripting",
+     {Kind::wayland, "kde", true},
+     kAllTools,
+     {true, true},
+     {"wayland", "kde", "all", "wayland", "all"},
+     "  Desktop: wayland session, compositor kde; window scan sees all windows (all) through KWin "
+     "scripting, clipboard scan reads the Wayland clipboard"},
+    {"KDE Plasma whose KWin does not answer on the bus: XWayland windows only",
+     {Kind::wayland, "kde", true},
+     kAllTools,
+     {false, true},
+     {"wayland", "kde", "xwayland-only", "wayland", "all"},
+     "  Desktop: wayland session, compositor kde; window scan sees only XWayland windows "
+     "(xwayland-only), clipboard scan reads the Wayland clipboard"},
+    {"a compositor without a data-control protocol wl-paste speaks: the XWayland clipboard",
+     {Kind::wayland, "kde", true},
+     kAllTools,
+     {true, false},
+     {"wayland", "kde", "all", "x11", "all"},
+     nullptr},
+    {"the same without XWayland: the clipboard is not read, wl-paste or not",
+     {Kind::wayland, "kde", false},
+     kAllTools,
+     {true, false},
+     {"wayland", "kde", "all", "none", "all"},
      nullptr},
     {"no session at all",
      {Kind::none, "", false},
      kAllTools,
+     {},
      {"none", std::nullopt, "none", "none", "all"},
      "  Desktop: no graphical session; window scan sees no windows (none), clipboard scan cannot "
      "read the clipboard"},
@@ -147,10 +184,10 @@ const CoverageCase kCoverageCases[] = {
 TEST(DesktopCoverage, FollowsTheSessionAndTheProgramsAtHand) {
   for (const auto& c : kCoverageCases) {
     auto on_path = [&](std::string_view name) { return c.programs.count(std::string(name)) > 0; };
-    DesktopCoverage got = linux_desktop_coverage(c.session, on_path);
+    DesktopCoverage got = linux_desktop_coverage(c.session, on_path, c.reach);
     EXPECT_EQ(coverage_record(got), coverage_record(c.expected)) << c.what;
     if (c.line) {
-      EXPECT_EQ(coverage_line(got), c.line) << c.what;
+      EXPECT_EQ(coverage_line(got, windows_source(c.session, got)), c.line) << c.what;
     }
   }
 }

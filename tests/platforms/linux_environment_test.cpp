@@ -6,6 +6,7 @@
 
 #include "platforms/linux/environment_probe.h"
 #include "support/captured_log.h"
+#include "support/fake_programs.h"
 
 namespace vantorix {
 namespace {
@@ -55,6 +56,9 @@ TEST(LinuxDisplays, TheSessionChoosesTheProgram) {
       "rect": {"x": 0, "y": 0, "width": 800, "height": 600}}])");
   p.answers["hyprctl"] = exited(0, R"([{"name": "DP-1", "x": 0, "y": 0, "width": 1, "height": 1,
       "mirrorOf": "none"}])");
+  // No session bus: mutter cannot be asked, so GNOME falls back to XWayland's xrandr (and the
+  // desktop this test runs on is never asked).
+  testing_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   using K = DesktopSession::Kind;
   EXPECT_EQ(linux_display_layout(session(K::x11, "", true), p.run()).source, "xrandr");
   EXPECT_EQ(linux_display_layout(session(K::wayland, "sway", true), p.run()).source, "swaymsg");

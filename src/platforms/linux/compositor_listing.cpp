@@ -9,6 +9,7 @@
 #include "core/utf8.h"
 #include "platforms/linux/compositor_parsing.h"
 #include "platforms/linux/desktop_view.h"
+#include "platforms/linux/kwin_windows.h"
 #include "platforms/linux/window_listing.h"
 #include "platforms/process_runner.h"
 #include "platforms/run_failure.h"
@@ -55,6 +56,9 @@ std::optional<std::vector<WindowEntry>> list_compositor_windows(const DesktopSes
 
 std::vector<WindowEntry> list_session_windows(const DesktopSession& session,
                                               const ProcessNameLookup& name_of) {
+  if (reads_windows_from_kwin(session)) {
+    if (auto windows = list_kwin_windows(name_of)) return std::move(*windows);
+  }
   if (auto windows = list_compositor_windows(session, name_of)) return std::move(*windows);
   if (session.kind == DesktopSession::Kind::wayland && !session.x_display) return {};
   return list_desktop_windows(name_of);
