@@ -46,41 +46,39 @@ TEST(HiddenWindowWatch, EachWindowOnceAndEachOverlayOneAlarm) {
   EXPECT_THAT(found.lines, ElementsAre("  ⚠️ Window hidden from screen capture: KeePassXC.exe "
                                        "(Passwords.kdbx - KeePassXC)"));
   ASSERT_EQ(found.changes.size(), 1u);
-  EXPECT_EQ(found.changes[0].dump(),
-            R"({"at":"t1","what":"hidden_window","from":null,)"
-            R"("to":"KeePassXC.exe (Passwords.kdbx - KeePassXC)"
-})");
+  EXPECT_EQ(found.changes[0].dump(), R"({"at":"t1","what":"hidden_window","from":null,)"
+                                     R"j("to":"KeePassXC.exe (Passwords.kdbx - KeePassXC)"})j");
 
   found = watch.observe(7, true, listing({keepass, overlay}), "t2");
-EXPECT_THAT(found.lines,
-            ElementsAre("  🚨 Overlay hidden from screen capture: helper.exe (An overlay title "
-                        "that is rather longer th)"));
-ASSERT_EQ(found.changes.size(), 1u);
-EXPECT_EQ(found.changes[0]["to"], "helper.exe (An overlay title that is rather longer th)");
+  EXPECT_THAT(found.lines,
+              ElementsAre("  🚨 Overlay hidden from screen capture: helper.exe (An overlay title "
+                          "that is rather longer th)"));
+  ASSERT_EQ(found.changes.size(), 1u);
+  EXPECT_EQ(found.changes[0]["to"], "helper.exe (An overlay title that is rather longer th)");
 
-// Seen again, retitled, gone and back: nothing new.
-HiddenWindow retitled = overlay;
-retitled.title = "Other";
-for (const auto& list :
-     {listing({keepass, overlay}), listing({retitled}), listing({}), listing({keepass, overlay})}) {
-  found = watch.observe(7, true, list, "t3");
-  EXPECT_THAT(found.lines, IsEmpty());
+  // Seen again, retitled, gone and back: nothing new.
+  HiddenWindow retitled = overlay;
+  retitled.title = "Other";
+  for (const auto& list : {listing({keepass, overlay}), listing({retitled}), listing({}),
+                           listing({keepass, overlay})}) {
+    found = watch.observe(7, true, list, "t3");
+    EXPECT_THAT(found.lines, IsEmpty());
+    EXPECT_THAT(found.changes, IsEmpty());
+  }
+
+  // A hidden window that turns into an overlay later raises the alarm then, once.
+  HiddenWindow turned = keepass;
+  turned.overlay = true;
+  found = watch.observe(7, true, listing({turned}), "t4");
+  EXPECT_THAT(found.lines, ElementsAre("  🚨 Overlay hidden from screen capture: KeePassXC.exe "
+                                       "(Passwords.kdbx - KeePassXC)"));
   EXPECT_THAT(found.changes, IsEmpty());
-}
+  EXPECT_THAT(watch.observe(7, true, listing({turned}), "t5").lines, IsEmpty());
 
-// A hidden window that turns into an overlay later raises the alarm then, once.
-HiddenWindow turned = keepass;
-turned.overlay = true;
-found = watch.observe(7, true, listing({turned}), "t4");
-EXPECT_THAT(found.lines, ElementsAre("  🚨 Overlay hidden from screen capture: KeePassXC.exe "
-                                     "(Passwords.kdbx - KeePassXC)"));
-EXPECT_THAT(found.changes, IsEmpty());
-EXPECT_THAT(watch.observe(7, true, listing({turned}), "t5").lines, IsEmpty());
-
-// A new session starts afresh; outside a session nothing is kept.
-EXPECT_EQ(watch.observe(8, true, listing({keepass}), "t6").changes.size(), 1u);
-EXPECT_THAT(watch.observe(8, false, listing({overlay}), "t7").lines, IsEmpty());
-EXPECT_EQ(watch.observe(8, true, listing({keepass}), "t8").changes.size(), 1u);
+  // A new session starts afresh; outside a session nothing is kept.
+  EXPECT_EQ(watch.observe(8, true, listing({keepass}), "t6").changes.size(), 1u);
+  EXPECT_THAT(watch.observe(8, false, listing({overlay}), "t7").lines, IsEmpty());
+  EXPECT_EQ(watch.observe(8, true, listing({keepass}), "t8").changes.size(), 1u);
 }
 
 TEST(HiddenWindowWatch, RemembersABoundedNumberOfWindows) {
