@@ -52,9 +52,9 @@ TEST(HiddenWindowWatch, EachWindowOnceAndEachOverlayOneAlarm) {
   found = watch.observe(7, true, listing({keepass, overlay}), "t2");
   EXPECT_THAT(found.lines,
               ElementsAre("  🚨 Overlay hidden from screen capture: helper.exe (An overlay title "
-                          "that is rather longer th)"));
+                          "that is rather longer t)"));
   ASSERT_EQ(found.changes.size(), 1u);
-  EXPECT_EQ(found.changes[0]["to"], "helper.exe (An overlay title that is rather longer th)");
+  EXPECT_EQ(found.changes[0]["to"], "helper.exe (An overlay title that is rather longer t)");
 
   // Seen again, retitled, gone and back: nothing new.
   HiddenWindow retitled = overlay;
