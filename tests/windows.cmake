@@ -14,16 +14,19 @@ set(windows_unit_tests
   core/security_test.cpp
   core/state_test.cpp
   rules/clipboard_rules_test.cpp
+  rules/hidden_window_rule_test.cpp
   rules/site_rules_test.cpp
   monitoring/processes_test.cpp
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp
   platforms/windows_clipboard_test.cpp
   platforms/windows_environment_test.cpp
+  platforms/windows_hidden_window_test.cpp
   platforms/windows_utf16_text_test.cpp
   platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp
   tray/shield_image_test.cpp
+  wine/hidden_window_real_test.cpp
   wine/win32_real_test.cpp
   wine/win32_tray_test.cpp)
 add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp

@@ -30,6 +30,7 @@ EnvironmentReport check_environment() {
   report.virtual_machine = virtual_machine_verdict();
   report.remote_control = platform.remote_control();
   report.checked_at = iso_now();
+  report.hidden_windows = platform.hidden_windows();
   return report;
 }
 
@@ -66,6 +67,7 @@ Json environment_record(const EnvironmentReport& report, Json changes) {
   record["remote_control"] = std::move(rc);
   record["checked_at"] = report.checked_at;
   record["changes"] = std::move(changes);
+  record["hidden_windows"] = hidden_windows_record(report.hidden_windows);
   return record;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "platforms/environment_checks.h"
+#include "rules/hidden_window_rule.h"
 
 namespace vantorix {
 
@@ -12,6 +13,7 @@ struct EnvironmentReport {
   VirtualMachineVerdict virtual_machine;
   RemoteControlFinding remote_control;
   std::string checked_at;
+  HiddenWindowList hidden_windows;
 };
 
 // Displays and remote control found afresh through this system's back-end; the virtual-machine
@@ -23,7 +25,8 @@ const VirtualMachineVerdict& virtual_machine_verdict();
 // remote control: none".
 std::string environment_line(const EnvironmentReport& report);
 
-// The /environment reply: displays, virtual_machine, remote_control, checked_at, changes.
+// The /environment reply: displays, virtual_machine, remote_control, checked_at, changes,
+// hidden_windows.
 Json environment_record(const EnvironmentReport& report, Json changes);
 
 }  // namespace vantorix

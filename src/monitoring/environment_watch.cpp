@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/state.h"
+#include "monitoring/hidden_window_watch.h"
 
 namespace vantorix {
 namespace {
@@ -65,6 +66,12 @@ Json EnvironmentWatch::changes(std::uint64_t session, bool active) const {
   return changes_;
 }
 
+void EnvironmentWatch::add_change(std::uint64_t session, Json change) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (session_ != session || changes_.size() >= kMaxChanges) return;
+  changes_.push_back(std::move(change));
+}
+
 EnvironmentWatch& environment_watch() {
   static EnvironmentWatch* watch = new EnvironmentWatch();
   return *watch;
@@ -76,6 +83,7 @@ EnvironmentReport check_environment_for_session() {
   for (const auto& line : environment_watch().observe(s.session_number, s.exam_active, report)) {
     log(line);
   }
+  note_hidden_windows(s.session_number, s.exam_active, report);
   return report;
 }
 

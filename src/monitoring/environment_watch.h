@@ -24,6 +24,9 @@ class EnvironmentWatch {
   // The changes recorded in `session`, oldest first (the first kMaxChanges); empty when that
   // session is not the one watched or is no longer active.
   Json changes(std::uint64_t session, bool active) const;
+  // Keeps a change {at, what, from, to} that a watch of its own found in `session` (the hidden
+  // windows'); nothing when that session is not the one watched, or the list is full.
+  void add_change(std::uint64_t session, Json change);
 
  private:
   void record(const std::string& at, const char* what, Json from, Json to,

@@ -75,7 +75,9 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   std::vector<std::string> keys;
   for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"displays", "virtual_machine", "remote_control",
-                                            "checked_at", "changes"}));
+                                            "checked_at", "changes", "hidden_windows"}));
+  // X11 and Wayland have no attribute that hides a window from capture.
+  EXPECT_EQ(e["hidden_windows"].dump(), R"({"supported":false,"windows":[]})");
   EXPECT_EQ(e["displays"].dump(),
             R"({"count":1,"mirrored":false,"monitors":[{"name":"eDP-1","x":0,"y":0,)"
             R"("width":1920,"height":1080,"primary":true}],"source":"xrandr"})");

@@ -187,6 +187,26 @@ std::uint32_t FakeWin32Api::window_process_id(Handle window) {
   return live_window(windows, window).pid;
 }
 
+// --- windows kept out of screen capture ---
+std::uint32_t FakeWin32Api::window_display_affinity(Handle window) {
+  const std::uint32_t affinity = live_window(windows, window).affinity;
+  for (Window& w : windows) {
+    if (w.hwnd == window && w.closes_after_affinity) w.destroyed = true;
+  }
+  return affinity;
+}
+
+std::uint32_t FakeWin32Api::window_ex_style(Handle window) {
+  return live_window(windows, window).ex_style;
+}
+
+Win32Api::Handle FakeWin32Api::window_owner(Handle window) {
+  for (const auto& w : windows) {
+    if (w.hwnd == window && !w.destroyed) return w.owner;
+  }
+  return 0;
+}
+
 std::string FakeWin32Api::process_image_name(std::uint32_t pid) {
   ++image_name_lookups;
   for (const auto& [id, name] : processes) {

@@ -58,6 +58,11 @@ class FakeWin32Api : public Win32Api {
   std::string user_name() override;
   int system_metric(int index) override;
 
+  // --- windows kept out of screen capture ---
+  std::uint32_t window_display_affinity(Handle window) override;
+  std::uint32_t window_ex_style(Handle window) override;
+  Handle window_owner(Handle window) override;
+
   std::string module_file_name() override;
   std::optional<std::string> environment(const std::string& name) override;
   std::string profile_folder() override;
@@ -88,7 +93,12 @@ class FakeWin32Api : public Win32Api {
     std::string title;
     std::uint32_t pid = 0;
     bool visible = true;
-    bool destroyed = false;  // every call about it fails
+    bool destroyed = false;      // every call about it fails
+    std::uint32_t affinity = 0;  // WDA_NONE
+    std::uint32_t ex_style = 0;
+    Handle owner = 0;
+    // Destroyed once its display affinity has been read (closed between listing and query).
+    bool closes_after_affinity = false;
   };
   std::vector<Window> windows;
   // EnumWindows fails with this code after visiting this many windows (code 0: never fails).

@@ -10,6 +10,7 @@ MacosStandIns::MacosStandIns(FakePrograms& programs) : programs_(programs) {
   programs_.add_script("osascript", "d=" + d + R"sh(
 for script; do :; done
 case "$script" in
+  *'CGWindowListCopyWindowInfo'*) what=hidden ;;
   *'NSScreen'*) what=displays ;;
   *'tell application "System Events"'*) what=windows ;;
   *'the clipboard info'*) what=presence ;;
@@ -17,8 +18,8 @@ case "$script" in
   *) echo "unknown script" >&2; exit 2 ;;
 esac
 echo "$what" >> "$d/osascript.calls"
-# Without "-l JavaScript" the real program reads the display script as AppleScript and fails.
-if [ "$what" = displays ] && [ "$1 $2" != "-l JavaScript" ]; then
+# Without "-l JavaScript" the real program reads the JavaScript scripts as AppleScript and fails.
+if { [ "$what" = displays ] || [ "$what" = hidden ]; } && [ "$1 $2" != "-l JavaScript" ]; then
   echo "syntax error: A identifier can't go after this identifier. (-2740)" >&2; exit 1
 fi
 [ -f "$d/$what.hang" ] && exec sleep 60
@@ -41,6 +42,8 @@ fi
 [ -f "$d/$what.status" ] && exit "$(cat "$d/$what.status")"
 exit 0
 )sh");
+  // The real hidden-window script prints an empty list where no window hides from capture.
+  put("hidden.out", "[]");
   // Only `sysctl -n NAME`; a name without a value set is unknown, as the real one says.
   programs_.add_script("sysctl", "d=" + d + R"sh(
 [ "$1" = -n ] || { echo "sysctl stand-in: only -n NAME" >&2; exit 2; }
@@ -70,6 +73,11 @@ void MacosStandIns::put(const std::string& name, const std::string& text) {
 void MacosStandIns::set_windows(const std::string& printed, int status) {
   put("windows.out", printed);
   put("windows.status", std::to_string(status));
+}
+
+void MacosStandIns::set_hidden_windows(const std::string& printed, int status) {
+  put("hidden.out", printed);
+  put("hidden.status", std::to_string(status));
 }
 
 void MacosStandIns::set_displays(const std::string& printed, int status) {

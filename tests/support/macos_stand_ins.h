@@ -7,8 +7,9 @@
 namespace vantorix::testing_support {
 
 // Stand-ins for osascript, sysctl, pbpaste and defaults in a FakePrograms folder. osascript
-// tells its four scripts apart by their text and answers as the real program does: the display
-// lines, the window list on one line, "true"/"false" for the image presence, and for the image
+// tells its five scripts apart by their text and answers as the real program does: the display
+// lines, the window list on one line, the JSON list of windows hidden from capture,
+// "true"/"false" for the image presence, and for the image
 // script the path of the temporary file it has just written the clipboard's PNG into. What each one
 // prints, its exit status and whether it hangs are set through the methods below.
 class MacosStandIns {
@@ -17,6 +18,8 @@ class MacosStandIns {
 
   // The window script's printed list (no output when never set) and exit status.
   void set_windows(const std::string& printed, int status = 0);
+  // The hidden-window script's printed JSON ("[]" when never set) and exit status.
+  void set_hidden_windows(const std::string& printed, int status = 0);
   // The display script's printed lines (no output when never set) and exit status.
   void set_displays(const std::string& printed, int status = 0);
   // What `sysctl -n name` prints; a name never set is unknown (status 1, no output).
@@ -33,10 +36,10 @@ class MacosStandIns {
   void make_image_file_vanish();
   void set_clipboard_text(const std::string& text, int status = 0);
   void set_defaults_status(int status);
-  // `what` is displays, windows, presence, image, pbpaste or defaults.
+  // `what` is displays, hidden, windows, presence, image, pbpaste or defaults.
   void make_hang(const std::string& what);
 
-  // One line per osascript run naming the script (displays, windows, presence, image).
+  // One line per osascript run naming the script (displays, hidden, windows, presence, image).
   std::string osascript_calls() const;
   // The argument lines of every defaults run.
   std::string defaults_calls() const;

@@ -117,6 +117,15 @@ class Win32Api {
   static constexpr int kRemoteControl = 0x2001;  // SM_REMOTECONTROL
   virtual int system_metric(int index) = 0;
 
+  // --- windows kept out of screen capture ---
+  // GetWindowDisplayAffinity: WDA_NONE 0, WDA_MONITOR 1, WDA_EXCLUDEFROMCAPTURE 0x11. Throws
+  // when the window is gone.
+  virtual std::uint32_t window_display_affinity(Handle window) = 0;
+  // GetWindowLongPtrW(GWL_EXSTYLE). Throws when the window is gone.
+  virtual std::uint32_t window_ex_style(Handle window) = 0;
+  // GetWindow(GW_OWNER); 0 for a window without an owner (or one that is gone).
+  virtual Handle window_owner(Handle window) = 0;
+
   // Full path of the running executable.
   virtual std::string module_file_name() = 0;
 

@@ -10,6 +10,7 @@
 #include "platforms/extension_paths.h"
 #include "platforms/windows/clipboard_checks.h"
 #include "platforms/windows/environment_probe.h"
+#include "platforms/windows/hidden_window_scan.h"
 #include "platforms/windows/url_scheme_registry.h"
 #include "platforms/windows/windows_backend.h"
 
@@ -107,6 +108,10 @@ DisplayLayout WindowsBackend::display_layout() { return windows_display_layout(a
 VirtualMachineVerdict WindowsBackend::virtual_machine() { return windows_virtual_machine(api_); }
 
 RemoteControlFinding WindowsBackend::remote_control() { return windows_remote_control(api_); }
+
+HiddenWindowList WindowsBackend::hidden_windows() {
+  return scan_hidden_windows(api_, hidden_windows_warning_);
+}
 
 void SnapshotProcessSource::for_each(const std::function<void(const ProcessInfo&)>& visit) {
   api_.for_each_process([&](std::uint32_t pid, const std::string& exe_name) {
