@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "monitoring/change_log.h"
 #include "platforms/environment_checks.h"
 
 namespace vantorix {
@@ -23,7 +24,8 @@ const VirtualMachineVerdict& virtual_machine_verdict();
 // remote control: none".
 std::string environment_line(const EnvironmentReport& report);
 
-// The /environment reply: displays, virtual_machine, remote_control, checked_at, changes.
-Json environment_record(const EnvironmentReport& report, Json changes);
+// The /environment reply: displays, virtual_machine, remote_control, checked_at, changes,
+// changes_dropped.
+Json environment_record(const EnvironmentReport& report, ChangeList changes);
 
 }  // namespace vantorix

@@ -75,7 +75,7 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   std::vector<std::string> keys;
   for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"displays", "virtual_machine", "remote_control",
-                                            "checked_at", "changes"}));
+                                            "checked_at", "changes", "changes_dropped"}));
   EXPECT_EQ(e["displays"].dump(),
             R"({"count":1,"mirrored":false,"monitors":[{"name":"eDP-1","x":0,"y":0,)"
             R"("width":1920,"height":1080,"primary":true}],"source":"xrandr"})");
@@ -84,6 +84,7 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
       R"({"detected":true,"vendor":"VMware","evidence":["systemd-detect-virt --vm: vmware"]})");
   EXPECT_EQ(e["remote_control"].dump(), R"({"detected":false,"evidence":[]})");
   EXPECT_EQ(e["changes"], Json::array());
+  EXPECT_EQ(e["changes_dropped"], 0);
   EXPECT_NE(box_.log_text().find("  Environment: 1 display (xrandr), not mirrored; virtual "
                                  "machine: VMware; remote control: none\n"),
             std::string::npos)

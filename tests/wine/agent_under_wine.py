@@ -97,7 +97,8 @@ def run(work, app, agent, tool, helper_exe):
     check(status == 200, "/environment answers", f"{status} {body}")
     env = json.loads(body) if status == 200 else {}
     print("     wine's /environment: " + body)
-    check(list(env) == ["displays", "virtual_machine", "remote_control", "checked_at", "changes"],
+    check(list(env) == ["displays", "virtual_machine", "remote_control", "checked_at", "changes",
+                         "changes_dropped"],
           "/environment members in order", body)
     displays = env.get("displays", {})
     monitors = displays.get("monitors")
