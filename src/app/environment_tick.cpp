@@ -1,5 +1,9 @@
 #include "app/environment_tick.h"
 
+#include <thread>
+
+#include "core/error_text.h"
+#include "core/logger.h"
 #include "core/state.h"
 #include "monitoring/environment_watch.h"
 
@@ -21,6 +25,18 @@ void environment_tick(EnvironmentCadence& cadence) {
   StateSnapshot s = state().snapshot();
   if (!cadence.due(s.session_number, s.exam_active, std::chrono::steady_clock::now())) return;
   check_environment_for_session();
+}
+
+void environment_monitor(std::chrono::milliseconds tick, const std::function<bool()>& running) {
+  EnvironmentCadence cadence;
+  while (running()) {
+    std::this_thread::sleep_for(tick);
+    try {
+      environment_tick(cadence);
+    } catch (...) {
+      log("  Warning: Environment monitor error: " + error_text(std::current_exception()));
+    }
+  }
 }
 
 }  // namespace vantorix

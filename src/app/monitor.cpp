@@ -1,6 +1,5 @@
 #include "app/monitor.h"
 
-#include <chrono>
 #include <thread>
 
 #include "app/environment_tick.h"
@@ -12,10 +11,9 @@
 
 namespace vantorix {
 
-void background_monitor() {
-  EnvironmentCadence environment;
-  while (state().server_running()) {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+void background_monitor(std::chrono::milliseconds pace, const std::function<bool()>& running) {
+  while (running()) {
+    std::this_thread::sleep_for(pace);
     try {
       if (state().exam_active()) {
         Json result = full_scan();
@@ -23,7 +21,6 @@ void background_monitor() {
             !result["markdown_paste"].is_null()) {
           print_scan(result);
         }
-        environment_tick(environment);
       }
     } catch (...) {
       log("  Warning: Monitor error: " + error_text(std::current_exception()));
@@ -32,11 +29,17 @@ void background_monitor() {
 }
 
 void start_background_monitor() {
-  std::thread monitor([] {
+  const auto running = [] { return state().server_running(); };
+  std::thread monitor([running] {
     name_this_thread("BackgroundMonit");  // 15 characters at most
-    background_monitor();
+    background_monitor(std::chrono::seconds(3), running);
   });
   monitor.detach();
+  std::thread environment([running] {
+    name_this_thread("EnvironmentMoni");
+    environment_monitor(std::chrono::seconds(1), running);
+  });
+  environment.detach();
 }
 
 }  // namespace vantorix

@@ -22,7 +22,7 @@
 #include "core/process_setup.h"
 #include "core/security.h"
 #include "core/state.h"
-#include "monitoring/environment.h"
+#include "monitoring/environment_watch.h"
 #include "monitoring/scanner.h"
 #include "persistence/exam_data.h"
 #include "platforms/agent_port_probe.h"
@@ -141,8 +141,9 @@ void agent_main(int argc, char** argv) {
   }
   if (const std::string line = process_setup_line(); !line.empty()) log(line);
   try {
-    // The virtual-machine verdict is taken here, once.
-    log(environment_line(check_environment()));
+    // The virtual-machine verdict is taken here, once; a session a launch URL started takes
+    // this look as its baseline.
+    log(environment_line(check_environment_for_session()));
   } catch (...) {
     log("  Warning: Environment check failed: " + error_text(std::current_exception()));
   }

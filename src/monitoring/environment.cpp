@@ -53,7 +53,7 @@ std::string environment_line(const EnvironmentReport& report) {
   return line;
 }
 
-Json environment_record(const EnvironmentReport& report, Json changes) {
+Json environment_record(const EnvironmentReport& report, ChangeList changes) {
   Json record = Json::object();
   record["displays"] = displays_record(report.displays);
   Json vm = Json::object();
@@ -66,7 +66,8 @@ Json environment_record(const EnvironmentReport& report, Json changes) {
   rc["evidence"] = text_list(report.remote_control.evidence);
   record["remote_control"] = std::move(rc);
   record["checked_at"] = report.checked_at;
-  record["changes"] = std::move(changes);
+  record["changes"] = std::move(changes.changes);
+  record["changes_dropped"] = changes.dropped;
   record["hidden_windows"] = hidden_windows_record(report.hidden_windows);
   return record;
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "monitoring/change_log.h"
 #include "platforms/environment_checks.h"
 #include "rules/hidden_window_rule.h"
 
@@ -26,7 +27,7 @@ const VirtualMachineVerdict& virtual_machine_verdict();
 std::string environment_line(const EnvironmentReport& report);
 
 // The /environment reply: displays, virtual_machine, remote_control, checked_at, changes,
-// hidden_windows.
-Json environment_record(const EnvironmentReport& report, Json changes);
+// changes_dropped, hidden_windows.
+Json environment_record(const EnvironmentReport& report, ChangeList changes);
 
 }  // namespace vantorix

@@ -5,71 +5,68 @@
 #include "monitoring/hidden_window_watch.h"
 
 namespace vantorix {
-namespace {
 
-std::string value_text(const Json& v) {
-  if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
-  return v.dump();
+CheckTicket EnvironmentWatch::begin_check(std::uint64_t session, bool active,
+                                          Clock::time_point now) {
+  std::lock_guard<std::mutex> g(lock_);
+  return order_.issue(session, active, now);
 }
 
-}  // namespace
-
-void EnvironmentWatch::record(const std::string& at, const char* what, Json from, Json to,
-                              std::vector<std::string>& lines) {
-  lines.push_back(std::string("  ⚠️ Environment changed: ") + what + " " + value_text(from) +
-                  " → " + value_text(to));
-  if (changes_.size() >= kMaxChanges) return;
-  Json change = Json::object();
-  change["at"] = at;
-  change["what"] = what;
-  change["from"] = std::move(from);
-  change["to"] = std::move(to);
-  changes_.push_back(std::move(change));
+template <typename T>
+void EnvironmentWatch::compare(const char* what, std::optional<T>& last,
+                               std::type_identity_t<T> now, const CheckTicket& ticket,
+                               const std::string& at, std::vector<std::string>& lines) {
+  if (last && *last != now) {
+    if (auto line = log_.record(at, what, *last, now, ticket.started)) lines.push_back(*line);
+  }
+  last = now;
 }
 
-std::vector<std::string> EnvironmentWatch::observe(std::uint64_t session, bool active,
+void EnvironmentWatch::forget_values() {
+  displays_.reset();
+  mirrored_.reset();
+  remote_.reset();
+  log_.clear();
+}
+
+std::vector<std::string> EnvironmentWatch::observe(const CheckTicket& ticket,
                                                    const EnvironmentReport& report) {
   std::vector<std::string> lines;
   std::lock_guard<std::mutex> g(lock_);
-  if (!active) {
+  if (!order_.admit(ticket)) return lines;
+  if (!ticket.active) {
     session_.reset();
-    changes_ = Json::array();
+    forget_values();
     return lines;
   }
-  if (session_ != session) {
-    session_ = session;
-    displays_.reset();
-    mirrored_.reset();
-    remote_.reset();
-    changes_ = Json::array();
+  if (session_ != ticket.session) {
+    session_ = ticket.session;
+    forget_values();
   }
   const std::string& at = report.checked_at;
   if (report.displays.source != "none") {
-    const int count = report.displays.count();
-    const bool mirrored = report.displays.mirrored();
-    if (displays_ && *displays_ != count) record(at, "displays", *displays_, count, lines);
-    if (mirrored_ && *mirrored_ != mirrored) record(at, "mirrored", *mirrored_, mirrored, lines);
-    displays_ = count;
-    mirrored_ = mirrored;
+    compare("displays", displays_, report.displays.count(), ticket, at, lines);
+    compare("mirrored", mirrored_, report.displays.mirrored(), ticket, at, lines);
   }
   if (report.remote_control.checked) {
-    const bool remote = report.remote_control.detected;
-    if (remote_ && *remote_ != remote) record(at, "remote_control", *remote_, remote, lines);
-    remote_ = remote;
+    compare("remote_control", remote_, report.remote_control.detected, ticket, at, lines);
   }
+  for (auto& line : log_.overdue_lines(ticket.started)) lines.push_back(std::move(line));
   return lines;
 }
 
-Json EnvironmentWatch::changes(std::uint64_t session, bool active) const {
+ChangeList EnvironmentWatch::changes(std::uint64_t session, bool active) const {
   std::lock_guard<std::mutex> g(lock_);
-  if (!active || session_ != session) return Json::array();
-  return changes_;
+  if (!active || session_ != session) return {};
+  return log_.list();
 }
 
 void EnvironmentWatch::add_change(std::uint64_t session, Json change) {
   std::lock_guard<std::mutex> g(lock_);
-  if (session_ != session || changes_.size() >= kMaxChanges) return;
-  changes_.push_back(std::move(change));
+  if (session_ != session) return;
+  // The hidden-window watch logs its own lines.
+  (void)log_.record(change.value("at", ""), change.value("what", ""), change["from"],
+                    change["to"], Clock::now());
 }
 
 EnvironmentWatch& environment_watch() {
@@ -78,12 +75,11 @@ EnvironmentWatch& environment_watch() {
 }
 
 EnvironmentReport check_environment_for_session() {
-  EnvironmentReport report = check_environment();
   StateSnapshot s = state().snapshot();
-  for (const auto& line : environment_watch().observe(s.session_number, s.exam_active, report)) {
-    log(line);
-  }
-  note_hidden_windows(s.session_number, s.exam_active, report);
+  CheckTicket ticket = environment_watch().begin_check(s.session_number, s.exam_active);
+  EnvironmentReport report = check_environment();
+  for (const auto& line : environment_watch().observe(ticket, report)) log(line);
+  note_hidden_windows(ticket.session, ticket.active, report);
   return report;
 }
 

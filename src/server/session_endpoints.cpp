@@ -1,10 +1,12 @@
 // POST /start, GET /status, GET /detailed, POST /stop.
 #include "config/settings.h"
+#include "core/error_text.h"
 #include "core/log_excerpt.h"
 #include "core/logger.h"
 #include "core/security.h"
 #include "core/state.h"
 #include "core/utf8.h"
+#include "monitoring/environment_watch.h"
 #include "monitoring/scanner.h"
 #include "persistence/exam_data.h"
 #include "server/handler.h"
@@ -52,6 +54,12 @@ void SafeHandler::handle_start() {
   log("🎓 EXAM STARTED");
   if (exam_id) log("   Exam ID: " + excerpt_for_log(shorten(*exam_id, 20)));
   if (!identity.is_null()) log("   Session #: " + identity["session_count"].dump());
+  // The session's environment baseline, taken now so that every later change is the session's.
+  try {
+    check_environment_for_session();
+  } catch (...) {
+    log("  Warning: Environment check failed: " + error_text(std::current_exception()));
+  }
   Json scan = full_scan();
   if (tab_id && !tab_id->empty()) log("   Locked to tab: " + excerpt_for_log(shorten(*tab_id, 20)));
 

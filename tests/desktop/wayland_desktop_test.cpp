@@ -141,6 +141,32 @@ TEST_F(WaylandDesktop, WithoutSwaymsgOnlyXwaylandWindowsAreListedAndSaidSo) {
                         "listing XWayland windows only\n"));
 }
 
+// An output added straight after /start is one of the session's changes: /start itself takes the
+// baseline, not the session's first look.
+TEST_F(WaylandDesktop, AnOutputAddedStraightAfterStartIsAChange) {
+  ASSERT_TRUE(sway_->swaymsg({"output", "HEADLESS-1", "mode", "1280x720", "pos", "0", "0"}));
+  ASSERT_NO_FATAL_FAILURE(start_agent());
+  ASSERT_FALSE(start_session().empty());
+  ASSERT_TRUE(sway_->swaymsg({"create_output"}));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        auto outputs = sway_->swaymsg({"-t", "get_outputs", "-r"});
+        if (!outputs) return false;
+        int active = 0;
+        for (const auto& o : Json::parse(*outputs)) active += o.value("active", false) ? 1 : 0;
+        return active == 2;
+      },
+      5s));
+  Json e = get("/environment", "X-Tab-Id: " + kTab);
+  EXPECT_EQ(e["displays"]["count"], 2) << e.dump();
+  ASSERT_EQ(e["changes"].size(), 1u) << e.dump();
+  EXPECT_EQ(e["changes"][0]["what"], "displays");
+  EXPECT_EQ(e["changes"][0]["from"], 1);
+  EXPECT_EQ(e["changes"][0]["to"], 2);
+  EXPECT_TRUE(box_.wait_for_console("  ⚠️ Environment changed: displays 1 → 2\n", 5s))
+      << box_.log_text();
+}
+
 // Displays as sway reports them: an output added during a session and then moved onto the first
 // gives two changes (more displays, then mirrored) and two log lines; taking it away again gives a
 // third where this sway can (headless outputs can be unplugged from sway 1.8 on).

@@ -1,5 +1,6 @@
 // A connection that the full server drops to make room must not run its endpoint: a /stop whose
-// reply can no longer reach the page would end the session and lose its record.
+// reply can no longer reach the page would end the session and lose its record. Both outcomes
+// are arranged on their own; trials at spread moments then check only that rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,11 +21,13 @@ using testing_support::http_request;
 using testing_support::kAgentPort;
 using testing_support::kAllowedOrigin;
 using testing_support::RawConnection;
+using testing_support::RawReply;
 
 // With this many open files the agent admits 64 connections (the rest is its reserve).
 constexpr std::size_t kOpenFiles = 128;
 constexpr int kFlood = 80;
 const std::string kStoppedLine = "EXAM STOPPED";
+const std::string kEpisodeLine = "Connection limit reached";
 
 int occurrences(const std::string& text, const std::string& what) {
   int n = 0;
@@ -40,20 +43,95 @@ std::string padded_body() {
   return body + "]}";
 }
 
-TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
-  AgentSandbox box;
-  box.set_open_file_limit(kOpenFiles);
-  box.start();
-  ASSERT_TRUE(AgentSandbox::wait_for_port(kAgentPort, 30s)) << box.console();
-  const std::string body = padded_body();
+// The agent under test, with a session started; /start is sent again when the agent, still
+// closing the connections of an earlier flood, had no room for it (no reply: it never ran).
+class DroppedRequest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box_.set_open_file_limit(kOpenFiles);
+    box_.start();
+    ASSERT_TRUE(AgentSandbox::wait_for_port(kAgentPort, 30s)) << box_.console();
+  }
 
-  // How long such a POST takes to be read, parsed and answered (a target that is no endpoint
-  // takes the same path up to its 404); the floods below come at moments spread over that time
-  // and somewhat beyond, so that they meet the body's arrival, its parsing and the reply.
+  std::string start_session() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      auto started = http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "X-Tab-Id: tab-1"},
+                                  R"({"exam_id": "drop", "session_token": "t"})");
+      if (started.status == 200) return started.json()["secret"].get<std::string>();
+      EXPECT_EQ(started.status, 0) << started.raw;
+      std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "/start never answered";
+    return {};
+  }
+
+  std::string stop_head(const std::string& secret) const {
+    return "POST /stop HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n" + kAllowedOrigin +
+           "\r\nX-Agent-Secret: " + secret + "\r\nContent-Type: application/json\r\n" +
+           "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n";
+  }
+
+  int stops_logged() const { return occurrences(box_.log_text(), kStoppedLine); }
+
+  AgentSandbox box_;
+  const std::string body_ = padded_body();
+};
+
+// Without a flood the stop is answered, and it ran once.
+TEST_F(DroppedRequest, AStopWithoutAFloodIsAnswered) {
+  const std::string secret = start_session();
+  ASSERT_FALSE(secret.empty());
+  RawConnection stop(kAgentPort);
+  stop.send(stop_head(secret) + body_);
+  auto reply = testing_support::parse_reply(stop.read_all(30s));
+  ASSERT_EQ(reply.status, 200) << reply.raw.substr(0, 300);
+  EXPECT_TRUE(reply.json()["violations"].is_array()) << reply.body;
+  EXPECT_EQ(stops_logged(), 1);
+}
+
+// A flood that comes while the stop's body is still on its way drops the stop's connection (it
+// waited longest), and the stop never runs: the session goes on and its secret still ends it.
+TEST_F(DroppedRequest, AStopWhoseFloodComesBeforeItsBodyIsDroppedAndNeverRuns) {
+  const std::string secret = start_session();
+  ASSERT_FALSE(secret.empty());
+  RawConnection stop(kAgentPort);
+  stop.send(stop_head(secret) + body_.substr(0, body_.size() / 2));
+  // More connections than the agent admits: every connection waiting before them is dropped.
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < kFlood; ++i) flood.push_back(std::make_unique<RawConnection>(kAgentPort));
+  try {
+    stop.send(body_.substr(body_.size() / 2));
+  } catch (const std::runtime_error&) {
+    // cut short by the drop
+  }
+  EXPECT_EQ(stop.read_all(30s), "") << "the dropped stop was answered";
+  flood.clear();
+  EXPECT_NE(box_.log_text().find(kEpisodeLine), std::string::npos) << box_.log_text();
+  EXPECT_EQ(stops_logged(), 0) << box_.log_text();
+
+  RawReply status = http_request(kAgentPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-1"});
+  for (int attempt = 0; status.status == 0 && attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    status = http_request(kAgentPort, "GET", "/status", {kAllowedOrigin, "X-Tab-Id: tab-1"});
+  }
+  ASSERT_EQ(status.status, 200) << status.raw;
+  EXPECT_EQ(status.json()["exam_active"], true);
+  auto last =
+      http_request(kAgentPort, "POST", "/stop", {kAllowedOrigin, "X-Agent-Secret: " + secret});
+  EXPECT_EQ(last.status, 200) << last.raw;
+  EXPECT_EQ(stops_logged(), 1);
+}
+
+// Floods at moments spread over the time such a POST takes to be read, parsed and answered (and
+// somewhat beyond), meeting the body's arrival, its parsing and the reply. Whichever way each
+// trial goes, every stop that ran was answered and logged once: a stop run for a dropped
+// connection would log a line without a reply.
+TEST_F(DroppedRequest, EveryStopThatRanWasAnsweredWhenTheFloodComes) {
+  // A target that is no endpoint takes the same path up to its 404.
   std::chrono::steady_clock::duration slowest{};
   for (int i = 0; i < 3; ++i) {
     auto begun = std::chrono::steady_clock::now();
-    auto r = http_request(kAgentPort, "POST", "/no-such-endpoint", {kAllowedOrigin}, body);
+    auto r = http_request(kAgentPort, "POST", "/no-such-endpoint", {kAllowedOrigin}, body_);
     ASSERT_EQ(r.status, 404) << r.raw.substr(0, 300);
     slowest = std::max(slowest, std::chrono::steady_clock::now() - begun);
   }
@@ -62,21 +140,15 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
   int answered = 0, dropped = 0;
   const int trials = 32;
   for (int trial = 0; trial < trials; ++trial) {
-    if (secret.empty()) {
-      auto started = http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "X-Tab-Id: tab-1"},
-                                  R"({"exam_id": "drop", "session_token": "t"})");
-      ASSERT_EQ(started.status, 200) << started.raw;
-      secret = started.json()["secret"];
-    }
+    if (secret.empty()) secret = start_session();
+    ASSERT_FALSE(secret.empty());
     RawConnection stop(kAgentPort);
     // Sent on its own thread, so that the flood can also come while the body is on its way; a
     // send cut short by the drop is one way of being dropped.
     std::atomic<bool> sent{true};
     std::thread sender([&] {
       try {
-        stop.send("POST /stop HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n" + kAllowedOrigin +
-                  "\r\nX-Agent-Secret: " + secret + "\r\nContent-Type: application/json\r\n" +
-                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        stop.send(stop_head(secret) + body_);
       } catch (const std::runtime_error&) {
         sent = false;
       }
@@ -98,19 +170,8 @@ TEST(DroppedRequest, StopIsAnsweredOrNotRunAtAll) {
     ++answered;
     secret.clear();
   }
-  // The session still open (if the last /stop was dropped) ends now, with its reply.
-  if (!secret.empty()) {
-    auto last =
-        http_request(kAgentPort, "POST", "/stop", {kAllowedOrigin, "X-Agent-Secret: " + secret});
-    ASSERT_EQ(last.status, 200) << last.raw;
-    ++answered;
-  }
-  EXPECT_GT(dropped, 0) << "no /stop was ever dropped: the flood did not reach the cap";
-  EXPECT_GT(answered, 1) << "no /stop was answered before the flood";
-  // Every stop that ran was answered: a stop run for a dropped connection logs a line too.
-  EXPECT_EQ(occurrences(box.log_text(), kStoppedLine), answered)
-      << answered << " answered, " << dropped << " dropped\n"
-      << box.log_text();
+  EXPECT_EQ(stops_logged(), answered) << answered << " answered, " << dropped << " dropped\n"
+                                      << box_.log_text();
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   std::vector<std::string> keys;
   for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"displays", "virtual_machine", "remote_control",
-                                            "checked_at", "changes", "hidden_windows"}));
+                                            "checked_at", "changes", "changes_dropped",
+                                            "hidden_windows"}));
   // X11 and Wayland have no attribute that hides a window from capture.
   EXPECT_EQ(e["hidden_windows"].dump(), R"({"supported":false,"windows":[]})");
   EXPECT_EQ(e["displays"].dump(),
@@ -93,6 +94,7 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   EXPECT_EQ(vm["detected"].get<bool>(), !vm["vendor"].is_null()) << vm.dump();
   EXPECT_EQ(e["remote_control"].dump(), R"({"detected":false,"evidence":[]})");
   EXPECT_EQ(e["changes"], Json::array());
+  EXPECT_EQ(e["changes_dropped"], 0);
   EXPECT_NE(box_.log_text().find("  Environment: 1 display (xrandr), not mirrored; virtual "
                                  "machine: " +
                                  (vm["detected"].get<bool>() ? vm["vendor"].get<std::string>()

@@ -98,7 +98,7 @@ def run(work, app, agent, tool, helper_exe):
     env = json.loads(body) if status == 200 else {}
     print("     wine's /environment: " + body)
     check(list(env) == ["displays", "virtual_machine", "remote_control", "checked_at", "changes",
-                        "hidden_windows"],
+                         "changes_dropped", "hidden_windows"],
           "/environment members in order", body)
     hidden = env.get("hidden_windows", {})
     check(hidden.get("supported") is True and isinstance(hidden.get("windows"), list),
