@@ -8,6 +8,9 @@
 namespace vantorix {
 namespace {
 
+// Objects up to this many members are searched by a plain scan.
+constexpr std::size_t kIndexFrom = 16;
+
 const std::array<unsigned char, crypto_shorthash_KEYBYTES>& hash_key() {
   static const auto key = [] {
     if (sodium_init() < 0) throw std::runtime_error("secure random source unavailable");
@@ -61,6 +64,34 @@ void JsonKeyIndex::grow() {
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<std::uint32_t>(pos + 1);
   }
+}
+
+std::size_t select_member(JsonMembers& members, JsonKeyIndex& index, std::string&& key) {
+  std::uint64_t hash = 0;
+  if (members.size() < kIndexFrom) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].first == key) {
+        members[i].second = Json();
+        return i;
+      }
+    }
+  } else {
+    hash = JsonKeyIndex::hash(key);
+    if (std::optional<std::size_t> found = index.find(members, key, hash)) {
+      members[*found].second = Json();
+      return *found;
+    }
+  }
+  members.emplace_back(std::move(key), Json());
+  const std::size_t slot = members.size() - 1;
+  if (members.size() > kIndexFrom) {
+    index.add(slot, hash);
+  } else if (members.size() == kIndexFrom) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      index.add(i, JsonKeyIndex::hash(members[i].first));
+    }
+  }
+  return slot;
 }
 
 }  // namespace vantorix

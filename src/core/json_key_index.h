@@ -25,6 +25,12 @@ class JsonKeyIndex {
   // Records the member at `position` (the last one), whose key hashes to `hash`.
   void add(std::size_t position, std::uint64_t hash);
 
+  // Forgets every member, keeping the storage for the next object.
+  void clear() {
+    slots_.clear();
+    hashes_.clear();
+  }
+
   static std::uint64_t hash(std::string_view key);
 
  private:
@@ -33,5 +39,12 @@ class JsonKeyIndex {
   std::vector<std::uint32_t> slots_;   // member position + 1; 0 is an empty slot
   std::vector<std::uint64_t> hashes_;  // by member position
 };
+
+// The member that the value after `key` goes to: a new one appended at the end, or the one
+// already named so (keeping its first place; its value is reset for the one that follows).
+// Small objects are searched by a plain scan; from a few members on, `index` (which must hold
+// every member of `members`) is kept and used, since a plain search would make member-heavy
+// objects quadratic.
+std::size_t select_member(JsonMembers& members, JsonKeyIndex& index, std::string&& key);
 
 }  // namespace vantorix

@@ -1,26 +1,22 @@
 #include "core/json_reader.h"
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "core/json_fast_reader.h"
 #include "core/json_key_index.h"
 
 namespace vantorix {
 namespace {
-
-// Objects up to this many members are searched by a plain scan; larger ones get a key index,
-// since the ordered map's own insert searches linearly and makes member-heavy bodies quadratic.
-constexpr std::size_t kIndexFrom = 16;
 
 struct OpenNode {
   Json* node;
   // An object's members while it is read. Keys are not const here, so the members move (rather
   // than copy their whole values) when the vector grows; the object is filled once, at its end.
   JsonMembers members;
-  JsonKeyIndex index;    // used from kIndexFrom members on
+  JsonKeyIndex index;    // select_member's index of `members`
   std::size_t slot = 0;  // the member the next value goes to
 };
 
@@ -70,31 +66,7 @@ class OrderedBuilder {
 
   bool key(string_t& k) {
     OpenNode& top = open_.back();
-    JsonMembers& members = top.members;
-    std::optional<std::size_t> found;
-    std::uint64_t hash = 0;
-    if (members.size() < kIndexFrom) {
-      for (std::size_t i = 0; i < members.size() && !found; ++i) {
-        if (members[i].first == k) found = i;
-      }
-    } else {
-      hash = JsonKeyIndex::hash(k);
-      found = top.index.find(members, k, hash);
-    }
-    if (found) {
-      top.slot = *found;
-      members[top.slot].second = Json();
-      return true;
-    }
-    members.emplace_back(std::move(k), Json());
-    top.slot = members.size() - 1;
-    if (members.size() > kIndexFrom) {
-      top.index.add(top.slot, hash);
-    } else if (members.size() == kIndexFrom) {
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        top.index.add(i, JsonKeyIndex::hash(members[i].first));
-      }
-    }
+    top.slot = select_member(top.members, top.index, std::move(k));
     return true;
   }
 
@@ -137,11 +109,19 @@ class OrderedBuilder {
 
 }  // namespace
 
-Json read_ordered_json(std::string_view text, int max_depth) {
+Json read_ordered_json_by_library(std::string_view text, int max_depth) {
   Json root;
   OrderedBuilder builder(root, max_depth);
   Json::sax_parse(text.begin(), text.end(), &builder);
   return root;
+}
+
+Json read_ordered_json(std::string_view text, int max_depth) {
+  Json root;
+  if (read_json_fast(text, max_depth, root)) return root;
+  // Errors and the rare forms the fast reader leaves alone: the library's lexer decides, with
+  // its own messages.
+  return read_ordered_json_by_library(text, max_depth);
 }
 
 }  // namespace vantorix

@@ -13,4 +13,8 @@ namespace vantorix {
 // parse_error with its message.
 Json read_ordered_json(std::string_view text, int max_depth);
 
+// The same, always through the JSON library's own lexer: slower, and the reference that the
+// fast reader is tested against.
+Json read_ordered_json_by_library(std::string_view text, int max_depth);
+
 }  // namespace vantorix

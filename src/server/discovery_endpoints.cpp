@@ -6,6 +6,7 @@
 #include "platforms/platform_backend.h"
 #include "protocol_handler/protocol_handler.h"
 #include "server/handler.h"
+#include "server/http_reply.h"
 
 namespace vantorix {
 namespace {
@@ -43,10 +44,14 @@ void SafeHandler::handle_discover() {
 }
 
 void SafeHandler::handle_health() {
-  Json reply = Json::object();
-  reply["status"] = "ok";
-  reply["version"] = APP_VERSION;
-  _json(reply);
+  // Its bytes never change, so they are made once; a load balancer or monitor may poll it often.
+  static const std::string reply = [] {
+    Json data = Json::object();
+    data["status"] = "ok";
+    data["version"] = APP_VERSION;
+    return json_reply_bytes(data, 200, std::nullopt);
+  }();
+  send_reply(reply);
 }
 
 // What the detectors can see on this desktop; counted in its own rate window.

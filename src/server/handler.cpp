@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "core/error_text.h"
 #include "core/host_guard.h"
+#include "core/json_release.h"
 #include "core/json_text.h"
 #include "core/log_excerpt.h"
 #include "core/logger.h"
@@ -47,6 +48,9 @@ bool host_allowed(const RequestHead& head) {
 
 }  // namespace
 
+// A request body may be as large as the limit allows; it is freed the cheap way.
+SafeHandler::~SafeHandler() { release_json(body_); }
+
 void SafeHandler::refuse_host() {
   // An announced body is taken in first (unparsed), so that closing with unread bytes does not
   // reset the connection before the client has read the refusal.
@@ -59,8 +63,12 @@ void SafeHandler::refuse_host() {
 }
 
 void SafeHandler::handle() {
+  // A new connection is registered as waiting when it is accepted; later requests on it wait
+  // again from the end of the one before.
+  bool first = true;
   for (;;) {
-    connection_awaits_request();
+    if (!first) connection_awaits_request();
+    first = false;
     HeadOutcome outcome = read_request_head(sock_, buffer_);
     if (outcome.kind == HeadOutcome::Kind::closed) return;
     if (outcome.kind == HeadOutcome::Kind::error) {
@@ -69,7 +77,6 @@ void SafeHandler::handle() {
       return;
     }
     head_ = std::move(outcome.head);
-    body_ = Json::object();
     if (!host_allowed(head_)) {
       refuse_host();
       return;
@@ -96,11 +103,15 @@ void SafeHandler::handle() {
 
 void SafeHandler::_json(const Json& data, int status, const std::optional<std::string>& origin) {
   try {
-    boost::system::error_code ec;
-    sock_.write_all(json_reply_bytes(data, status, origin), ec);
+    send_reply(json_reply_bytes(data, status, origin));
   } catch (...) {
-    // The client may have gone away; nothing more is sent.
+    // The reply could not be made; nothing is sent.
   }
+}
+
+void SafeHandler::send_reply(std::string_view bytes) {
+  boost::system::error_code ec;
+  sock_.write_all(bytes, ec);  // the client may have gone away; nothing more is sent
 }
 
 void SafeHandler::_error(const std::string& message, int status,
@@ -164,11 +175,9 @@ void SafeHandler::do_GET() {
 }
 
 void SafeHandler::read_post_body() {
+  body_ = Json::object();
   std::size_t length = parse_content_length(head_.header("Content-Length"));
-  if (length == 0) {
-    body_ = Json::object();
-    return;
-  }
+  if (length == 0) return;
   body_ = parse_json(read_body(sock_, buffer_, length));
 }
 

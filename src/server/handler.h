@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json.h"
 #include "server/http_request.h"
@@ -19,7 +20,7 @@ inline constexpr std::chrono::milliseconds kConnectionTimeout{10000};
 class SafeHandler {
  public:
   explicit SafeHandler(TimedSocket& sock) : sock_(sock) {}
-  virtual ~SafeHandler() = default;
+  virtual ~SafeHandler();
 
   // Serves requests until the connection ends.
   void handle();
@@ -40,6 +41,8 @@ class SafeHandler {
   void _error(const std::string& message, int status = 400,
               const std::optional<std::string>& origin = std::nullopt);
   Validation _validate_request(bool require_secret = false);
+  // Sends complete reply bytes; a failure (the client has gone away) is swallowed.
+  void send_reply(std::string_view bytes);
 
   void do_OPTIONS();
   void do_GET();
@@ -58,6 +61,7 @@ class SafeHandler {
   virtual void handle_register_protocol();
 
   const RequestHead& request() const { return head_; }
+  // The POST body as read for the current request (null before one is read).
   const Json& body() const { return body_; }
 
  private:
@@ -68,7 +72,7 @@ class SafeHandler {
   TimedSocket& sock_;
   std::string buffer_;
   RequestHead head_;
-  Json body_ = Json::object();
+  Json body_;  // set by read_post_body, which every POST runs first
 };
 
 // Serves one accepted connection (the server's connection handler).

@@ -1,10 +1,11 @@
 #include "server/http_request.h"
 
+#include <algorithm>
+#include <array>
 #include <boost/asio/error.hpp>
 #include <stdexcept>
 
 #include "core/ascii.h"
-#include "core/words.h"
 
 namespace vantorix {
 namespace {
@@ -41,6 +42,32 @@ bool has_control_character(std::string_view value) {
   return false;
 }
 
+// The words of a request line, split at spaces and tabs: the first three, and how many there
+// are in all (a valid line has exactly three).
+struct RequestLineWords {
+  std::array<std::string_view, 3> word;
+  std::size_t count = 0;
+};
+
+RequestLineWords request_line_words(std::string_view line) {
+  RequestLineWords w;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    if (j > i) {
+      if (w.count < w.word.size()) w.word[w.count] = line.substr(i, j - i);
+      ++w.count;
+    }
+    i = j;
+  }
+  return w;
+}
+
+// Room for the headers a browser sends, so that the list is allocated once.
+constexpr std::size_t kUsualHeaders = 16;
+
 }  // namespace
 
 std::optional<std::string> RequestHead::header(std::string_view name) const {
@@ -56,10 +83,10 @@ HeadOutcome parse_request_head(std::string_view text) {
   while (!request_line.empty() && (request_line.back() == '\r' || request_line.back() == '\n')) {
     request_line.remove_suffix(1);
   }
-  auto words = split_words(request_line);
-  if (words.empty()) return {};  // blank request line: close quietly
-  if (words.size() != 3) return error(400, "Bad request syntax");
-  std::string_view version = words[2];
+  const RequestLineWords words = request_line_words(request_line);
+  if (words.count == 0) return {};  // blank request line: close quietly
+  if (words.count != 3) return error(400, "Bad request syntax");
+  std::string_view version = words.word[2];
   if (version.substr(0, 5) != "HTTP/") return error(400, "Bad request version");
   std::string_view numbers = version.substr(5);
   std::size_t dot = numbers.find('.');
@@ -74,9 +101,10 @@ HeadOutcome parse_request_head(std::string_view text) {
 
   HeadOutcome out;
   out.kind = HeadOutcome::Kind::request;
-  out.head.method = std::string(words[0]);
-  out.head.target = std::string(words[1]);
+  out.head.method = std::string(words.word[0]);
+  out.head.target = std::string(words.word[1]);
   out.head.version_minor = minor;
+  out.head.headers.reserve(kUsualHeaders);
 
   std::string_view rest = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
   while (!rest.empty()) {
@@ -156,21 +184,23 @@ HeadOutcome read_request_head(TimedSocket& sock, std::string& buffer) {
 }
 
 std::string read_body(TimedSocket& sock, std::string& buffer, std::size_t length) {
-  std::string body;
-  std::size_t from_buffer = std::min(length, buffer.size());
-  body.assign(buffer, 0, from_buffer);
-  buffer.erase(0, from_buffer);
-  char chunk[16384];
-  while (body.size() < length) {
+  // Reads go straight into the body. Its room grows with what has arrived (twice that, or the
+  // first 16 KiB), never to the announced length at once, so clients that announce much and
+  // send little cannot make the agent hold memory they did not fill.
+  constexpr std::size_t kFirstRoom = 16 * 1024;
+  std::size_t got = std::min(length, buffer.size());
+  std::string body(buffer, 0, got);
+  buffer.erase(0, got);
+  while (got < length) {
+    if (body.size() == got) body.resize(std::min(length, std::max(kFirstRoom, got * 2)));
     boost::system::error_code ec;
-    std::size_t want = std::min(sizeof chunk, length - body.size());
-    std::size_t n = sock.read_raw(chunk, want, ec);
+    std::size_t n = sock.read_raw(body.data() + got, body.size() - got, ec);
     if (ec == boost::asio::error::timed_out) throw std::runtime_error("timed out");
     if (ec == boost::asio::error::eof || (!ec && n == 0)) {
       throw std::runtime_error("connection closed before the whole body arrived");
     }
     if (ec) throw std::runtime_error(ec.message());
-    body.append(chunk, n);
+    got += n;
   }
   return body;
 }
