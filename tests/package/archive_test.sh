@@ -24,7 +24,7 @@ tar -tzf "$archive" | sort | tee "$work/list.txt"
 grep -q "  $(basename "$archive")\$" "$work/out/SHA256SUMS" || fail "SHA256SUMS does not name the archive"
 (cd "$work/out" && sha256sum -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 top=$(basename "$archive" .tar.gz)
-want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt
+want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt licenses/lz4.txt
       licenses/boost.txt licenses/nlohmann-json.txt)
 if [ "$desktop" = ON ]; then want+=(vantorix-protocol licenses/qt6-base.txt licenses/cli11.txt); fi
 for f in "${want[@]}"; do grep -qx "$top/$f" "$work/list.txt" || fail "archive lacks $f"; done
