@@ -13,12 +13,14 @@ set(windows_unit_tests
   core/json_text_test.cpp
   core/security_test.cpp
   core/state_test.cpp
+  rules/browser_automation_rule_test.cpp
   rules/clipboard_rules_test.cpp
   rules/site_rules_test.cpp
   monitoring/processes_test.cpp
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp
   platforms/windows_clipboard_test.cpp
+  platforms/windows_command_line_test.cpp
   platforms/windows_environment_test.cpp
   platforms/windows_utf16_text_test.cpp
   platforms/windows_window_scan_test.cpp

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/browsers_tick.h"
 #include "app/environment_tick.h"
 #include "core/error_text.h"
 #include "core/logger.h"
@@ -14,6 +15,7 @@ namespace vantorix {
 
 void background_monitor() {
   EnvironmentCadence environment;
+  BrowsersCadence browsers;
   while (state().server_running()) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     try {
@@ -24,6 +26,7 @@ void background_monitor() {
           print_scan(result);
         }
         environment_tick(environment);
+        browsers_tick(browsers);
       }
     } catch (...) {
       log("  Warning: Monitor error: " + error_text(std::current_exception()));

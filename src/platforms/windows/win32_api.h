@@ -124,6 +124,12 @@ class Win32Api {
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // The user's profile folder.
   virtual std::string profile_folder() = 0;
+
+  // --- Command lines of other processes (browsers started for remote control) ---
+  // The command line a running process was started with, as the system keeps it
+  // (NtQueryInformationProcess with ProcessCommandLineInformation). Throws when the process has
+  // gone or denies access.
+  virtual std::string process_command_line(std::uint32_t pid) = 0;
 };
 
 // The real calls; exists only in Windows builds.
