@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,8 @@ class BrowsersDesktop : public ::testing::Test {
     Json last;
     wait_until(
         [&] {
+          // Within the endpoint's 60 requests a minute.
+          std::this_thread::sleep_for(1500ms);
           last = browsers();
           return holds(last);
         },
