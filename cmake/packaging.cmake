@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/IN
 # compiled in). A notice missing on the build machine is reported here, and the archive test
 # fails on the archive that lacks it.
 set(vantorix_notices
-    "re2=libre2-9" "libsodium=libsodium23" "boost=libboost1.74-dev"
+    "re2=libre2-9" "libsodium=libsodium23" "lz4=liblz4-1" "boost=libboost1.74-dev"
     "nlohmann-json=nlohmann-json3-dev")
 if(VANTORIX_WITH_DESKTOP)
   list(APPEND vantorix_notices "qt6-base=libqt6core6" "cli11=libcli11-dev")

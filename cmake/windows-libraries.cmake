@@ -1,6 +1,6 @@
 # Libraries of the Windows cross-build. Header-only ones are Debian's own -dev packages, reached
 # through a folder of symlinks (mingw never searches /usr/include, and adding it would pull in
-# glibc's headers); RE2 and libsodium are the static builds of scripts/build-windows-deps.
+# glibc's headers); RE2, libsodium and LZ4 are the static builds of scripts/build-windows-deps.
 set(shim "${CMAKE_BINARY_DIR}/debian-headers")
 file(MAKE_DIRECTORY "${shim}")
 foreach(dir boost nlohmann CLI)
@@ -14,11 +14,8 @@ foreach(name Boost::headers nlohmann_json::nlohmann_json CLI11::CLI11)
   set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${shim}")
 endforeach()
 
-foreach(lib RE2 SODIUM)
+foreach(lib RE2 SODIUM LZ4)
   string(TOLOWER ${lib} file)
-  if(lib STREQUAL "SODIUM")
-    set(file sodium)
-  endif()
   set(path "${VANTORIX_WIN_DEPS}/lib/lib${file}.a")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "${path} is missing: run scripts/build-windows-deps first")

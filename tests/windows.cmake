@@ -13,6 +13,7 @@ set(windows_unit_tests
   core/json_text_test.cpp
   core/security_test.cpp
   core/state_test.cpp
+  rules/browser_automation_rule_test.cpp
   rules/clipboard_rules_test.cpp
   rules/hidden_window_rule_test.cpp
   rules/site_rules_test.cpp
@@ -20,6 +21,7 @@ set(windows_unit_tests
   persistence/short_browser_test.cpp
   platforms/windows_backend_test.cpp
   platforms/windows_clipboard_test.cpp
+  platforms/windows_command_line_test.cpp
   platforms/windows_environment_test.cpp
   platforms/windows_hidden_window_test.cpp
   platforms/windows_utf16_text_test.cpp

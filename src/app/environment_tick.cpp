@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/browsers_tick.h"
 #include "core/error_text.h"
 #include "core/logger.h"
 #include "core/state.h"
@@ -29,12 +30,19 @@ void environment_tick(EnvironmentCadence& cadence) {
 
 void environment_monitor(std::chrono::milliseconds tick, const std::function<bool()>& running) {
   EnvironmentCadence cadence;
+  BrowsersCadence browsers;
   while (running()) {
     std::this_thread::sleep_for(tick);
     try {
       environment_tick(cadence);
     } catch (...) {
       log("  Warning: Environment monitor error: " + error_text(std::current_exception()));
+    }
+    // The browsers' files are read on this thread too, beside the scans.
+    try {
+      browsers_tick(browsers);
+    } catch (...) {
+      log("  Warning: Browser monitor error: " + error_text(std::current_exception()));
     }
   }
 }

@@ -21,8 +21,9 @@ class EnvironmentCadence {
 // One tick's share: checks and records the environment when the cadence says so.
 void environment_tick(EnvironmentCadence& cadence);
 
-// Body of the EnvironmentMonitor thread: a tick every `tick` for as long as `running` says so.
-// Its checks run one at a time, so a hanging tool holds up only the next look, never a scan.
+// Body of the EnvironmentMonitor thread: a tick every `tick` for as long as `running` says so,
+// for the environment and then the browsers. Its checks run one at a time, so a hanging tool
+// holds up only the next look, never a scan.
 void environment_monitor(std::chrono::milliseconds tick, const std::function<bool()>& running);
 
 }  // namespace vantorix

@@ -22,6 +22,7 @@
 #include "core/process_setup.h"
 #include "core/security.h"
 #include "core/state.h"
+#include "monitoring/browsers_check.h"
 #include "monitoring/environment_watch.h"
 #include "monitoring/scanner.h"
 #include "persistence/exam_data.h"
@@ -146,6 +147,11 @@ void agent_main(int argc, char** argv) {
     log(environment_line(check_environment_for_session()));
   } catch (...) {
     log("  Warning: Environment check failed: " + error_text(std::current_exception()));
+  }
+  try {
+    log(browsers_line(check_browsers()));
+  } catch (...) {
+    log("  Warning: Browser check failed: " + error_text(std::current_exception()));
   }
 
   try {

@@ -16,11 +16,12 @@ inline constexpr std::string_view MUTEX_NAME = "Global\\VantorixAgentMutex";
 extern const std::array<std::string, 6> ALLOWED_ORIGINS;
 
 // Requests allowed per sliding minute, by exact request target.
-inline constexpr std::array<std::pair<std::string_view, int>, 6> RATE_LIMITS{{
+inline constexpr std::array<std::pair<std::string_view, int>, 7> RATE_LIMITS{{
     {"/start", 5},
     {"/stop", 5},
     {"/status", 60},
     {"/environment", 60},
+    {"/browsers", 60},
     {"/detailed", 30},
     {"/discover", 120},
 }};

@@ -159,6 +159,8 @@ void SafeHandler::do_GET() {
       handle_coverage();
     } else if (t == "/environment") {
       handle_environment();
+    } else if (t == "/browsers") {
+      handle_browsers();
     } else if (t == "/status") {
       handle_status();
     } else if (t == "/detailed") {

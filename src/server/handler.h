@@ -53,6 +53,7 @@ class SafeHandler {
   virtual void handle_health();
   virtual void handle_coverage();
   virtual void handle_environment();
+  virtual void handle_browsers();
   virtual void handle_status();
   virtual void handle_detailed();
   virtual void handle_exam();

@@ -36,7 +36,7 @@ else
   echo "no client package configured in this build"
 fi
 top=$(basename "$archive" .tar.gz)
-want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt
+want=(vantorix-agent README.md INSTALL.txt licenses/re2.txt licenses/libsodium.txt licenses/lz4.txt
       licenses/boost.txt licenses/nlohmann-json.txt)
 if [ "$desktop" = ON ]; then want+=(vantorix-protocol licenses/qt6-base.txt licenses/cli11.txt); fi
 for f in "${want[@]}"; do grep -qx "$top/$f" "$work/list.txt" || fail "archive lacks $f"; done

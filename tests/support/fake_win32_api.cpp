@@ -215,6 +215,16 @@ std::string FakeWin32Api::process_image_name(std::uint32_t pid) {
   fail(87);  // OpenProcess on an identifier that names no process: invalid parameter
 }
 
+std::string FakeWin32Api::process_command_line(std::uint32_t pid) {
+  for (const auto& [id, name] : processes) {
+    if (id != pid) continue;
+    auto found = command_lines.find(pid);
+    if (found == command_lines.end()) fail(kAccessDenied);
+    return found->second;
+  }
+  fail(87);  // no such process
+}
+
 void FakeWin32Api::block_openings() {
   std::lock_guard<std::mutex> hold(clip_lock_);
   openings_blocked_ = true;

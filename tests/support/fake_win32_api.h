@@ -69,6 +69,7 @@ class FakeWin32Api : public Win32Api {
   std::optional<std::uint32_t> machine_dword_value(const std::string& path,
                                                    const std::string& name) override;
   std::uint32_t current_session_id() override { return session_id; }
+  std::string process_command_line(std::uint32_t pid) override;
 
   // --- set-up and inspection ---
   // Mutex creation fails with this error code (0: succeeds).
@@ -151,6 +152,8 @@ class FakeWin32Api : public Win32Api {
 
   std::vector<std::pair<std::uint32_t, std::string>> processes;
   bool snapshot_fails = false;
+  // Command lines by process; a process listed without one denies access to it.
+  std::map<std::uint32_t, std::string> command_lines;
   std::string exe_path = "C:\\Program Files\\Vantorix\\vantorix-agent.exe";
   std::map<std::string, std::string> env;
   std::string profile = "C:\\Users\\student";

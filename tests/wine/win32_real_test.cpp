@@ -14,6 +14,7 @@
 #include "core/utf8_path.h"
 #include "persistence/exam_data.h"
 #include "persistence/safe_file.h"
+#include "platforms/windows/wide_text.h"
 #include "platforms/windows/win32_api.h"
 #include "support/captured_log.h"
 
@@ -96,6 +97,25 @@ TEST(RealWin32, SnapshotAndModuleNameShowThisProgram) {
     if (pid == ::GetCurrentProcessId()) seen = name == own;
   });
   EXPECT_TRUE(seen) << own;
+}
+
+TEST(RealWin32, CommandLinesOfThisAndAnotherProcess) {
+  Win32Api& api = system_win32_api();
+  EXPECT_EQ(api.process_command_line(::GetCurrentProcessId()),
+            from_wide(std::wstring(::GetCommandLineW())));
+  // Another process, started suspended so that it is still there when asked.
+  std::wstring line = L"\"C:\\windows\\system32\\cmd.exe\" /c rem --remote-debugging-port=9222";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, nullptr, &si, &pi));
+  const std::string read = api.process_command_line(pi.dwProcessId);
+  ::TerminateProcess(pi.hProcess, 0);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  EXPECT_EQ(read, R"("C:\windows\system32\cmd.exe" /c rem --remote-debugging-port=9222)");
+  EXPECT_THROW(api.process_command_line(0x7ffffff0u), Win32Error) << "no such process";
 }
 
 TEST(WindowsFiles, ReplaceIsAtomicAndSetAsideNeverOverwrites) {

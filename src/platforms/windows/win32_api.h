@@ -142,6 +142,11 @@ class Win32Api {
                                                            const std::string& name) = 0;
   // The Remote Desktop Services session this process runs in (ProcessIdToSessionId).
   virtual std::uint32_t current_session_id() = 0;
+  // --- Command lines of other processes (browsers started for remote control) ---
+  // The command line a running process was started with, as the system keeps it
+  // (NtQueryInformationProcess with ProcessCommandLineInformation). Throws when the process has
+  // gone or denies access.
+  virtual std::string process_command_line(std::uint32_t pid) = 0;
 };
 
 // The real calls; exists only in Windows builds.

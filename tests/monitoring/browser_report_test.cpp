@@ -1,0 +1,184 @@
+// The /browsers report from fake sources: which extensions, tabs and processes become findings,
+// what the reply names and never names, and the start-up line.
+#include "monitoring/browser_report.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace vantorix {
+namespace {
+
+struct FakeSources : BrowserSources {
+  std::vector<BrowserProfile> listed;
+  std::vector<ProcessInfo> processes;
+  std::map<std::int64_t, ProcessCommand> commands;
+  bool listing_fails = false;
+  std::vector<std::int64_t> commands_read;
+
+  std::vector<BrowserProfile> profiles() override { return listed; }
+  void for_each_process(const std::function<void(const ProcessInfo&)>& visit) override {
+    for (const ProcessInfo& p : processes) visit(p);
+    if (listing_fails) throw std::runtime_error("cannot list /proc");
+  }
+  std::optional<ProcessCommand> command_of(std::int64_t pid) override {
+    commands_read.push_back(pid);
+    auto it = commands.find(pid);
+    if (it == commands.end()) return std::nullopt;
+    return it->second;
+  }
+  void run(std::int64_t pid, const std::string& name, std::vector<std::string> args,
+           const std::string& path = "") {
+    processes.push_back({pid, name});
+    commands[pid] = ProcessCommand{path.empty() ? args.front() : path, std::move(args)};
+  }
+};
+
+BrowserProfile profile(const std::string& browser, const std::string& name) {
+  BrowserProfile p;
+  p.browser = browser;
+  p.profile = name;
+  p.sources = {{"extensions", "read"}, {"tabs", "read"}};
+  return p;
+}
+
+// A stand-in AI table: products by exact name.
+BrowserTables tables(TableSystem system = TableSystem::kLinux) {
+  BrowserTables t;
+  t.browsers = browser_processes_for(system);
+  t.ai_browsers = ai_browsers_for(system);
+  t.windows = system == TableSystem::kWindows;
+  t.ai_extension = [](const BrowserExtension& e) -> std::optional<AiExtensionProduct> {
+    if (e.name == "ChatGPT Sidebar") return AiExtensionProduct{"ChatGPT", "assistant"};
+    if (e.name == "Grammarly") return AiExtensionProduct{"Grammarly", "writing"};
+    return std::nullopt;
+  };
+  return t;
+}
+
+std::vector<std::string> keys(const Json& object) {
+  std::vector<std::string> out;
+  for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
+  FakeSources s;
+  BrowserProfile chrome = profile("Chrome", "Default");
+  chrome.extensions = {{"aaaa", "ChatGPT Sidebar", "1.2.3", true, false},
+                       {"bbbb", "uBlock Origin", "1.0", true, false},
+                       {"cccc", "Grammarly", "14", false, false},
+                       {"dddd", "LastPass", "4", true, false}};
+  chrome.tabs = {{"Algebra exam", "exam.example"},
+                 {"ChatGPT", "chatgpt.com"},
+                 {"My bank", "bank.example"},
+                 {"New chat", "chatgpt.com"},
+                 {"ChatGPT", "chatgpt.com"}};  // the same page twice
+  BrowserProfile firefox = profile("Firefox", "default-release");
+  firefox.sources[1].status = "unreadable: truncated session file";
+  firefox.tabs = {{"Brainly - homework help", "brainly.com"}};
+  s.listed = {chrome, firefox};
+  s.run(10, "chromium", {"/usr/lib/chromium/chromium"});
+  s.run(11, "chrome", {"/opt/google/chrome/chrome", "--enable-automation"});
+
+  BrowsersReport r = build_browsers_report(s, tables());
+  Json j = browsers_record(r, Json::array());
+  EXPECT_EQ(keys(j), (std::vector<std::string>{"browsers", "ai_extensions", "other_extensions",
+                                               "open_tabs", "automation", "ai_browsers", "sources",
+                                               "checked_at", "changes"}));
+  EXPECT_EQ(j["browsers"].dump(),
+            R"([{"browser":"Chrome","profile":"Default","running":true},)"
+            R"({"browser":"Firefox","profile":"default-release","running":false}])");
+  EXPECT_EQ(j["ai_extensions"].dump(),
+            R"([{"browser":"Chrome","profile":"Default","id":"aaaa","name":"ChatGPT Sidebar",)"
+            R"("version":"1.2.3","enabled":true,"product":"ChatGPT","kind":"assistant"},)"
+            R"({"browser":"Chrome","profile":"Default","id":"cccc","name":"Grammarly",)"
+            R"("version":"14","enabled":false,"product":"Grammarly","kind":"writing"}])");
+  EXPECT_EQ(j["other_extensions"], 2);
+  EXPECT_EQ(j["open_tabs"].dump(),
+            R"([{"browser":"Chrome","profile":"Default","title":"ChatGPT","host":"chatgpt.com",)"
+            R"("keyword":"chatgpt"},)"
+            R"({"browser":"Chrome","profile":"Default","title":"New chat","host":"chatgpt.com",)"
+            R"("keyword":"chatgpt"},)"
+            R"({"browser":"Firefox","profile":"default-release",)"
+            R"("title":"Brainly - homework help","host":"brainly.com","keyword":"brainly"}])");
+  EXPECT_EQ(j["automation"].dump(),
+            R"([{"browser":"Chrome","pid":11,"evidence":["--enable-automation"]}])");
+  EXPECT_EQ(j["sources"].dump(),
+            R"([{"browser":"Chrome","profile":"Default","extensions":"read","tabs":"read"},)"
+            R"({"browser":"Firefox","profile":"default-release","extensions":"read",)"
+            R"("tabs":"unreadable: truncated session file"}])");
+  const std::string text = j.dump();
+  for (const char* secret : {"uBlock", "LastPass", "bank", "Algebra", "bbbb", "dddd"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " must never be sent";
+  }
+  EXPECT_EQ(browsers_line(r),
+            "  Browsers: 2 profiles; AI extensions: ChatGPT, Grammarly; AI tabs: Brainly, ChatGPT; "
+            "remote-controlled: Chrome");
+}
+
+TEST(BrowserReport, MainProcessesOnlyAndOnlyBrowsersCommandLinesRead) {
+  FakeSources s;
+  s.listed = {profile("Chromium", "Default")};
+  s.run(20, "chromium", {"/usr/lib/chromium/chromium", "--remote-debugging-port=0"});
+  s.run(21, "chromium", {"/usr/lib/chromium/chromium", "--type=renderer", "--enable-automation"});
+  s.run(22, "chromium", {"/usr/lib/chromium/chromium", "--type=zygote"});
+  s.run(30, "firefox-esr", {"firefox-esr", "-marionette"});
+  s.run(31, "firefox-esr", {"firefox-esr", "-contentproc", "-marionette"});
+  s.run(40, "bash", {"bash", "--remote-debugging-port=1"});
+  s.run(41, "slack", {"/usr/lib/slack/slack", "--remote-debugging-port=2"});
+  s.processes.push_back({50, std::nullopt});
+  s.processes.push_back({51, "chromium"});  // its command line is not ours to read
+  BrowsersReport r = build_browsers_report(s, tables());
+  Json j = browsers_record(r, Json::array());
+  EXPECT_EQ(j["automation"].dump(),
+            R"([{"browser":"Chromium","pid":20,"evidence":["--remote-debugging-port=0"]},)"
+            R"({"browser":"Firefox","pid":30,"evidence":["-marionette"]}])");
+  EXPECT_EQ(s.commands_read, (std::vector<std::int64_t>{20, 21, 22, 30, 31, 51}));
+  EXPECT_TRUE(j["browsers"][0]["running"].get<bool>());
+  EXPECT_EQ(browsers_line(r),
+            "  Browsers: 1 profile; AI extensions: none; AI tabs: none; remote-controlled: "
+            "Chromium, Firefox");
+}
+
+TEST(BrowserReport, AiBrowsersOnceEachByInstallPath) {
+  FakeSources s;
+  const std::string comet = R"(C:\Users\s\AppData\Local\Perplexity\Comet\Application\comet.exe)";
+  s.run(7, "comet.exe", {comet});
+  s.run(8, "comet.exe", {comet, "--type=renderer"});
+  s.run(9, "comet.exe", {R"(C:\Tools\comet.exe)"});  // another program's comet
+  s.run(12, "opera.exe", {R"(C:\Users\s\AppData\Local\Programs\Opera Neon\opera.exe)"});
+  BrowsersReport r = build_browsers_report(s, tables(TableSystem::kWindows));
+  Json j = browsers_record(r, Json::array());
+  EXPECT_EQ(j["ai_browsers"].dump(),
+            R"([{"name":"Perplexity Comet","pid":7,"process":"comet.exe"},)"
+            R"({"name":"Opera Neon","pid":12,"process":"opera.exe"}])");
+  EXPECT_EQ(r.running, std::vector<std::string>{"Opera"});
+}
+
+TEST(BrowserReport, AFailingListingKeepsTheFilesFindings) {
+  FakeSources s;
+  BrowserProfile edge = profile("Edge", "Profile 1");
+  edge.tabs = {{"Quizlet", "quizlet.com"}};
+  s.listed = {edge};
+  s.run(5, "msedge", {"msedge", "--headless"});
+  s.listing_fails = true;
+  BrowsersReport r = build_browsers_report(s, tables());
+  EXPECT_EQ(r.processes_problem, "cannot list /proc");
+  EXPECT_EQ(r.open_tabs.size(), 1u);
+  EXPECT_EQ(r.automation.size(), 1u) << "the processes listed before the failure count";
+}
+
+TEST(BrowserReport, NoBrowsersAtAll) {
+  FakeSources s;
+  BrowsersReport r = build_browsers_report(s, tables());
+  Json j = browsers_record(r, Json::array());
+  EXPECT_EQ(j["browsers"], Json::array());
+  EXPECT_EQ(j["other_extensions"], 0);
+  EXPECT_FALSE(j["checked_at"].get<std::string>().empty());
+  EXPECT_EQ(browsers_line(r), "  Browsers: 0 profiles; AI extensions: none; AI tabs: none");
+}
+
+}  // namespace
+}  // namespace vantorix

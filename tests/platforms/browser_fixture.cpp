@@ -1,0 +1,86 @@
+#include "browser_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vantorix::testing_support {
+namespace fs = std::filesystem;
+
+namespace {
+fs::path fixtures() {
+  return fs::path(VANTORIX_SOURCE_DIR) / "tests" / "platforms" / "fixtures" / "browsers";
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+}  // namespace
+
+void write_text(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void copy_chromium_fixture(const fs::path& root, const fs::path& extensions) {
+  fs::create_directories(root);
+  fs::copy(fixtures() / "chromium", root, fs::copy_options::recursive);
+  fs::create_directories(extensions);
+  fs::copy(fixtures() / "extensions", extensions, fs::copy_options::recursive);
+  // The capture's folders of this machine were replaced by a marker.
+  const fs::path prefs = root / "Default" / "Preferences";
+  write_text(prefs, replace_all(read_text(prefs), "@EXTENSIONS@", extensions.generic_string()));
+}
+
+void copy_firefox_profile_fixture(const fs::path& profile) {
+  fs::create_directories(profile / "sessionstore-backups");
+  fs::copy_file(fixtures() / "firefox" / "extensions.json", profile / "extensions.json");
+  fs::copy_file(fixtures() / "firefox" / "recovery.jsonlz4",
+                profile / "sessionstore-backups" / "recovery.jsonlz4");
+  write_text(profile / "prefs.js", "// prefs\n");
+}
+
+std::vector<std::string> profile_names(const std::vector<BrowserProfile>& profiles) {
+  std::vector<std::string> out;
+  for (const BrowserProfile& p : profiles) {
+    out.push_back(p.browser + "/" + p.profile + (p.install.empty() ? "" : " (" + p.install + ")"));
+  }
+  return out;
+}
+
+std::string sources_of(const BrowserProfile& profile) {
+  std::string out;
+  for (const BrowserSource& s : profile.sources) {
+    if (!out.empty()) out += " ";
+    out += s.what + "=" + s.status;
+  }
+  return out;
+}
+
+std::vector<std::string> describe_extensions(const BrowserProfile& profile) {
+  std::vector<std::string> out;
+  for (const BrowserExtension& e : profile.extensions) {
+    out.push_back(e.id + "|" + e.name + "|" + e.version + "|" + (e.enabled ? "on" : "off") +
+                  (e.unpacked ? "|unpacked" : ""));
+  }
+  return out;
+}
+
+std::vector<std::string> describe_tabs(const BrowserProfile& profile) {
+  std::vector<std::string> out;
+  for (const BrowserTab& t : profile.tabs) out.push_back(t.host + "|" + t.title);
+  return out;
+}
+
+}  // namespace vantorix::testing_support

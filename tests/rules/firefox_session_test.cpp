@@ -1,0 +1,120 @@
+#include <lz4.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "rules/firefox_session.h"
+#include "rules/moz_lz4.h"
+
+namespace vantorix {
+namespace {
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(VANTORIX_SOURCE_DIR) + "/tests/platforms/fixtures/browsers/" + name,
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Packs text as Firefox does: magic, unpacked size, one LZ4 block.
+std::string moz_lz4(const std::string& text) {
+  std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))),
+                    '\0');
+  const int n = LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()),
+                                     static_cast<int>(block.size()));
+  std::string out("mozLz40\0", 8);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((text.size() >> (8 * i)) & 0xff);
+  return out + block.substr(0, static_cast<std::size_t>(n));
+}
+
+std::string describe(const SessionTabs& s) {
+  std::string out;
+  for (const SessionTab& t : s.tabs) out += t.host + "|" + t.title + ";";
+  return out;
+}
+
+// Captured from Debian's Firefox ESR 153 with a fresh profile while it ran: the exam page and a
+// page titled "ChatGPT" behind it.
+TEST(FirefoxSession, ReadsTheCapturedRecoveryFile) {
+  const MozLz4Text text = read_moz_lz4(fixture("firefox/recovery.jsonlz4"), 64 << 20);
+  ASSERT_FALSE(text.error) << *text.error;
+  const SessionTabs s = read_firefox_session(text.text);
+  ASSERT_FALSE(s.error) << *s.error;
+  EXPECT_EQ(describe(s), "127.0.0.1|Exam – Question 1;127.0.0.1|ChatGPT;");
+}
+
+TEST(FirefoxSession, EachTabShowsItsCurrentEntryOnly) {
+  const std::string json = R"({
+    "version": ["sessionrestore", 1],
+    "windows": [
+      {"tabs": [
+        {"entries": [{"url": "https://exam.example.edu/", "title": "Exam"},
+                     {"url": "https://chatgpt.com/c/1?x=y", "title": "ChatGPT",
+                      "children": [{"url": "https://frame.example/", "title": "frame"}]}],
+         "index": 2},
+        {"entries": [{"url": "about:newtab", "title": "New Tab"}], "index": 1},
+        {"entries": [{"url": "https://a.example/", "title": "A"},
+                     {"url": "https://b.example/", "title": "B"}]},
+        {"entries": [{"url": "https://c.example/", "title": "C"}], "index": 7},
+        {"entries": []}
+      ],
+      "_closedTabs": [{"state": {"entries": [{"url": "https://closed.example/", "title": "x"}]}}]}
+    ],
+    "_closedWindows": [{"tabs": [{"entries": [{"url": "https://old.example/", "title": "Old"}],
+                                  "index": 1}]}]
+  })";
+  EXPECT_EQ(describe(read_firefox_session(json)),
+            "chatgpt.com|ChatGPT;|New Tab;b.example|B;c.example|C;");
+}
+
+TEST(FirefoxSession, OddTypesArePassedOverAndBadTextNamed) {
+  EXPECT_EQ(describe(read_firefox_session(
+                R"({"windows": [{"tabs": [{"entries": [{"url": 5, "title": ["x"]}], "index": "1"},
+                                          7, "tab", {"entries": {"url": "https://x.example/"}}]},
+                                 {"tabs": {}}, 3]})")),
+            "|;");
+  EXPECT_EQ(describe(read_firefox_session(R"({"windows": 1})")), "");
+  EXPECT_EQ(describe(read_firefox_session(R"([1, 2])")), "");
+  EXPECT_TRUE(read_firefox_session("").error);
+  EXPECT_TRUE(read_firefox_session(R"({"windows": [{"tabs": [)").error);
+  EXPECT_TRUE(read_firefox_session("{\"windows\": \"\xff\"}").error);
+  // Deep nesting is walked without building anything.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(read_firefox_session(deep).error);
+}
+
+TEST(MozLz4, UnpacksWhatFirefoxPacks) {
+  const std::string text =
+      R"({"windows": [{"tabs": [{"entries": [{"url": "https://x.example/"}]}]}]})";
+  const MozLz4Text out = read_moz_lz4(moz_lz4(text), 1 << 20);
+  ASSERT_FALSE(out.error);
+  EXPECT_EQ(out.text, text);
+}
+
+TEST(MozLz4, RefusesBadFramesAndSizesOverTheLimit) {
+  const std::string good = moz_lz4(std::string(1000, 'a'));
+  EXPECT_EQ(*read_moz_lz4("", 1 << 20).error, "not a mozLz4 file");
+  EXPECT_EQ(*read_moz_lz4("mozLz40", 1 << 20).error, "not a mozLz4 file");
+  EXPECT_EQ(*read_moz_lz4("mozLz41" + good.substr(7), 1 << 20).error, "not a mozLz4 file");
+  // The declared size is checked before any memory is taken for it.
+  std::string huge = good;
+  huge[8] = huge[9] = huge[10] = huge[11] = '\xff';
+  EXPECT_EQ(*read_moz_lz4(huge, 64 << 20).error, "unpacked size 4294967295 bytes over the limit");
+  EXPECT_TRUE(read_moz_lz4(good, 999).error);
+  // A truncated block and a size that does not match the block.
+  EXPECT_EQ(*read_moz_lz4(good.substr(0, good.size() - 3), 1 << 20).error, "damaged LZ4 block");
+  std::string smaller = good;
+  smaller[8] = static_cast<char>(0xe7);  // 999 instead of 1000
+  smaller[9] = 0x03;
+  EXPECT_EQ(*read_moz_lz4(smaller, 1 << 20).error, "damaged LZ4 block");
+  std::string larger = good;
+  larger[8] = static_cast<char>(0xe9);  // 1001
+  EXPECT_EQ(*read_moz_lz4(larger, 1 << 20).error, "damaged LZ4 block");
+}
+
+}  // namespace
+}  // namespace vantorix
