@@ -129,11 +129,12 @@ TEST(HiddenWindowWatch, ThroughTheEnvironmentCheckIntoTheSessionsChanges) {
   });
   EXPECT_THAT(lines, ElementsAre("  🚨 Overlay hidden from screen capture: helper.exe ()"));
 
-  Json changes = environment_watch().changes(s.session_number, true);
+  ChangeList list = environment_watch().changes(s.session_number, true);
+  const Json changes = list.changes;
   ASSERT_EQ(changes.size(), 2u) << changes.dump();
   EXPECT_EQ(changes[0]["to"], "KeePassXC.exe (Vault)");
   EXPECT_EQ(changes[1]["to"], "helper.exe ()");
-  Json record = environment_record(report, changes);
+  Json record = environment_record(report, list);
   EXPECT_EQ(record.back().dump(),
             R"({"supported":true,"windows":[{"process":"KeePassXC.exe","pid":101,)"
             R"("title":"Vault","capture":"excluded","topmost":false,"click_through":false,)"
@@ -151,13 +152,19 @@ TEST(EnvironmentWatch, TakesAChangeFromAnotherWatchOnlyForTheSessionWatched) {
   EnvironmentWatch watch;
   EnvironmentReport r;
   r.checked_at = "t";
-  watch.observe(3, true, r);
+  watch.observe(watch.begin_check(3, true), r);
   watch.add_change(4, Json{{"what", "hidden_window"}});
-  EXPECT_EQ(watch.changes(3, true), Json::array());
-  for (std::size_t i = 0; i < EnvironmentWatch::kMaxChanges + 2; ++i) {
-    watch.add_change(3, Json{{"what", "hidden_window"}});
+  EXPECT_EQ(watch.changes(3, true).changes, Json::array());
+  // Kept like the watch's own changes: the first and the latest, the rest counted.
+  const std::size_t kept = ChangeLog::kKeepFirst + ChangeLog::kKeepLatest;
+  for (std::size_t i = 0; i < kept + 2; ++i) {
+    watch.add_change(3, Json{{"at", "t"}, {"what", "hidden_window"}, {"from", nullptr},
+                             {"to", "w" + std::to_string(i)}});
   }
-  EXPECT_EQ(watch.changes(3, true).size(), EnvironmentWatch::kMaxChanges);
+  const ChangeList list = watch.changes(3, true);
+  EXPECT_EQ(list.changes.size(), kept);
+  EXPECT_EQ(list.dropped, 2u);
+  EXPECT_EQ(list.changes.back()["to"], "w" + std::to_string(kept + 1));
 }
 
 }  // namespace
