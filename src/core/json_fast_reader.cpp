@@ -13,6 +13,7 @@
 
 #include "core/json_key_index.h"
 #include "core/json_release.h"
+#include "core/utf8.h"
 
 namespace vantorix {
 namespace {
@@ -70,24 +71,6 @@ std::size_t utf8_sequence(const char* p, const char* end) {
     if (c < 0x80 || c > 0xBF) return 0;
   }
   return n;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 class FastReader {
@@ -316,7 +299,7 @@ bool FastReader::read_escape(std::string& out) {
     if (!read_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
   }
-  append_utf8(out, cp);
+  append_utf8(out, static_cast<char32_t>(cp));
   return true;
 }
 

@@ -65,8 +65,8 @@ void EnvironmentWatch::add_change(std::uint64_t session, Json change) {
   std::lock_guard<std::mutex> g(lock_);
   if (session_ != session) return;
   // The hidden-window watch logs its own lines.
-  (void)log_.record(change.value("at", ""), change.value("what", ""), change["from"],
-                    change["to"], Clock::now());
+  (void)log_.record(change.value("at", ""), change.value("what", ""), change["from"], change["to"],
+                    Clock::now());
 }
 
 EnvironmentWatch& environment_watch() {

@@ -158,7 +158,9 @@ TEST(EnvironmentWatch, TakesAChangeFromAnotherWatchOnlyForTheSessionWatched) {
   // Kept like the watch's own changes: the first and the latest, the rest counted.
   const std::size_t kept = ChangeLog::kKeepFirst + ChangeLog::kKeepLatest;
   for (std::size_t i = 0; i < kept + 2; ++i) {
-    watch.add_change(3, Json{{"at", "t"}, {"what", "hidden_window"}, {"from", nullptr},
+    watch.add_change(3, Json{{"at", "t"},
+                             {"what", "hidden_window"},
+                             {"from", nullptr},
                              {"to", "w" + std::to_string(i)}});
   }
   const ChangeList list = watch.changes(3, true);
