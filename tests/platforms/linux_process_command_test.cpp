@@ -18,10 +18,12 @@ using testing_support::ChildProcess;
 TEST(ProcessCommand, ArgumentsAndPathOfARunningProgram) {
   testing_support::TempDir dir;
   const fs::path program = dir.path() / "chromium";
-  fs::copy_file(*testing_support::find_on_path("sleep"), program);
+  // A shell stays up whatever arguments follow its script; sleep would refuse them and end.
+  fs::copy_file(*testing_support::find_on_path("sh"), program);
   fs::permissions(program, fs::perms::owner_all);
-  const std::vector<std::string> argv = {"chromium", "300", "--remote-debugging-port=0",
-                                         "with space", ""};
+  const std::vector<std::string> argv = {
+      "chromium",   "-c", "sleep 300; exit 0", "chromium", "--remote-debugging-port=0",
+      "with space", ""};
   ChildProcess child(program, argv);
   ASSERT_TRUE(testing_support::wait_until([&] {
     auto c = process_command_of(child.pid());
@@ -37,16 +39,20 @@ TEST(ProcessCommand, ArgumentsAndPathOfARunningProgram) {
 }
 
 TEST(ProcessCommand, ALongCommandLineIsCut) {
-  const std::string huge(kCommandLineLimit + 5000, 'x');
-  ChildProcess child(*testing_support::find_on_path("sleep"), {"sleep", "300", huge});
+  // One argument may hold at most 128 KiB (the kernel's own limit): two halves make the line.
+  const std::string half(kCommandLineLimit / 2 + 5000, 'x');
+  ChildProcess child(*testing_support::find_on_path("sh"),
+                     {"sh", "-c", "sleep 300; exit 0", "sh", half, half});
   ASSERT_TRUE(testing_support::wait_until([&] {
     auto c = process_command_of(child.pid());
-    return c && c->args.size() == 3;
+    return c && c->args.size() == 6;
   }));
   auto command = process_command_of(child.pid());
   ASSERT_TRUE(command);
-  EXPECT_EQ(command->args[0].size() + command->args[1].size() + command->args[2].size() + 2,
-            kCommandLineLimit);
+  std::size_t total = command->args.size() - 1;  // the separators between arguments
+  for (const auto& a : command->args) total += a.size();
+  EXPECT_EQ(total, kCommandLineLimit);
+  EXPECT_LT(command->args.back().size(), half.size());
 }
 
 }  // namespace
