@@ -58,8 +58,13 @@ class BrowsersDesktop : public ::testing::Test {
     box_.env()["DISPLAY"] = std::getenv("DISPLAY");
     write(pages_.path() / "exam.html",
           "<html><head><title>Algebra exam</title></head><body>exam</body></html>");
-    write(pages_.path() / "chat.html",
-          "<html><head><title>ChatGPT</title></head><body>chat</body></html>");
+    write(
+        pages_.path() / "chat.html",
+        // Chromium keeps a tab's title in its session file when it writes the tab's entry, which a
+        // page that names itself before its entry is saved would miss; an address change
+        // (as a chat site makes for each conversation) writes the entry again.
+        "<html><head><title>ChatGPT</title></head><body>chat"
+        "<script>history.replaceState(null, '', location.href + '#c')</script></body></html>");
     ASSERT_TRUE(wait_until([] { return !AgentSandbox::wait_for_port(kAgentPort, 50ms); }, 60s))
         << "another agent holds port " << kAgentPort;
     pid_ = box_.start();
@@ -151,7 +156,10 @@ TEST_F(BrowsersDesktop, ChromiumExtensionBackgroundTabAndRemoteDebugging) {
   start_browser("chromium", args);
   const pid_t browser_pid = browser_->pid();
 
-  Json b = browsers_until([](const Json& j) { return !j["open_tabs"].empty(); });
+  // Chromium writes its session file and its preferences (where an unpacked extension is
+  // recorded) each on its own delay.
+  Json b = browsers_until(
+      [](const Json& j) { return !j["open_tabs"].empty() && !j["ai_extensions"].empty(); });
   EXPECT_EQ(with(b["browsers"], "browser", "Chromium").dump(),
             R"([{"browser":"Chromium","profile":"Default","running":true}])");
   Json extensions = with(b["ai_extensions"], "name", "ChatGPT Sidebar Assistant");
@@ -183,16 +191,16 @@ TEST_F(BrowsersDesktop, ChromiumExtensionBackgroundTabAndRemoteDebugging) {
       http_request(kAgentPort, "POST", "/start", {kAllowedOrigin, "Content-Type: application/json"},
                    R"({"session_token": "t", "tab_id": ")" + kTab + R"("})");
   ASSERT_EQ(started.status, 200) << started.raw;
-  EXPECT_EQ(
-      std::count(started.json()["ai_tabs"].begin(), started.json()["ai_tabs"].end(), "ChatGPT"), 0)
-      << started.body;
+  // The scan's window titles show only the exam, so its site check finds no ChatGPT.
+  const Json scan = started.json();
+  EXPECT_EQ(scan["ai_tabs"].dump().find("ChatGPT"), std::string::npos) << started.body;
   Json in_session = browsers();
   EXPECT_TRUE(
       box_.wait_for_console("  ⚠️ Browser: ChatGPT tab open in Chromium (Default)", 10s))
       << box_.console();
   EXPECT_FALSE(with(in_session["changes"], "what", "open_tab").empty()) << in_session.dump(1);
   http_request(kAgentPort, "POST", "/stop",
-               {kAllowedOrigin, "X-Agent-Secret: " + started.json()["secret"].get<std::string>()});
+               {kAllowedOrigin, "X-Agent-Secret: " + scan["secret"].get<std::string>()});
 
   // The same browser started for remote control.
   browser_.reset();
