@@ -131,10 +131,8 @@ var $ = {
     return {isNil: function () { return policy === undefined; }, activationPolicy: policy};
   }}};
 )js" + std::string(kHiddenWindowScript) +
-                              "
-                              process.stdout.write(run());
-  ";
-      RunResult r = run_program({"node", "-e", harness}, std::chrono::seconds(30));
+                              "\nprocess.stdout.write(run());\n";
+  RunResult r = run_program({"node", "-e", harness}, std::chrono::seconds(30));
   ASSERT_TRUE(r.ok()) << r.error << r.output;
   const std::vector<MacosWindowFacts> w = parse_hidden_window_script_output(r.output);
   ASSERT_EQ(w.size(), 3u) << r.output;
