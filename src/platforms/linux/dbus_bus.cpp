@@ -54,7 +54,8 @@ DbusMessage DbusBus::call_with(const DbusMethod& method, std::chrono::millisecon
   DbusMessage call(raw);
   if (r >= 0) r = append(call.get());
   if (r < 0) throw DbusError(dbus_failure(method_name(method), r));
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  // Zeroed, as SD_BUS_ERROR_NULL makes it; that macro is a C compound literal.
+  sd_bus_error error{};
   sd_bus_message* reply = nullptr;
   r = sd_bus_call(bus_, call.get(), micros(timeout), &error, &reply);
   DbusMessage owned(reply);
