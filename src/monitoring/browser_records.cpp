@@ -7,12 +7,6 @@
 namespace vantorix {
 namespace {
 
-Json text_list(const std::vector<std::string>& items) {
-  Json list = Json::array();
-  for (const auto& item : items) list.push_back(item);
-  return list;
-}
-
 std::string where(const std::string& browser, const std::string& profile) {
   return browser + " (" + profile + ")";
 }
@@ -59,7 +53,7 @@ Json automation_record(const AutomationFinding& h) {
   Json r = Json::object();
   r["browser"] = h.browser;
   r["pid"] = h.pid;
-  r["evidence"] = text_list(h.evidence);
+  r["evidence"] = Json(h.evidence);
   return r;
 }
 

@@ -6,15 +6,6 @@
 #include "platforms/platform_backend.h"
 
 namespace vantorix {
-namespace {
-
-Json text_list(const std::vector<std::string>& items) {
-  Json list = Json::array();
-  for (const auto& item : items) list.push_back(item);
-  return list;
-}
-
-}  // namespace
 
 const VirtualMachineVerdict& virtual_machine_verdict() {
   static std::once_flag once;
@@ -59,11 +50,11 @@ Json environment_record(const EnvironmentReport& report, ChangeList changes) {
   Json vm = Json::object();
   vm["detected"] = report.virtual_machine.detected;
   vm["vendor"] = report.virtual_machine.vendor ? Json(*report.virtual_machine.vendor) : Json();
-  vm["evidence"] = text_list(report.virtual_machine.evidence);
+  vm["evidence"] = Json(report.virtual_machine.evidence);
   record["virtual_machine"] = std::move(vm);
   Json rc = Json::object();
   rc["detected"] = report.remote_control.detected;
-  rc["evidence"] = text_list(report.remote_control.evidence);
+  rc["evidence"] = Json(report.remote_control.evidence);
   record["remote_control"] = std::move(rc);
   record["checked_at"] = report.checked_at;
   record["changes"] = std::move(changes.changes);
