@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/for_system.h"
+
 namespace vantorix {
 namespace {
 
@@ -33,15 +35,7 @@ constexpr std::array<AiBrowserRow, 3> kLinux{{
 }};
 
 constexpr std::span<const AiBrowserRow> rows_of(TableSystem system) {
-  switch (system) {
-    case TableSystem::kWindows:
-      return kWindows;
-    case TableSystem::kMacos:
-      return kMacos;
-    case TableSystem::kLinux:
-      break;
-  }
-  return kLinux;
+  return for_system<std::span<const AiBrowserRow>>(system, kWindows, kMacos, kLinux);
 }
 
 }  // namespace

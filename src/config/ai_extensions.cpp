@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "core/for_system.h"
 #include "core/utf8_path.h"
 #include "platforms/home_dir.h"
 
@@ -132,15 +133,7 @@ constexpr std::array<NativeEditorRow, 3> kNativeEditors{{
 }};
 
 std::span<const std::string_view> candidates(const NativeEditorRow& row, TableSystem system) {
-  switch (system) {
-    case TableSystem::kWindows:
-      return row.windows;
-    case TableSystem::kMacos:
-      return row.macos;
-    case TableSystem::kLinux:
-      break;
-  }
-  return row.linux_paths;
+  return for_system(system, row.windows, row.macos, row.linux_paths);
 }
 
 // The same home folder every other detector uses; without one only fixed paths remain.

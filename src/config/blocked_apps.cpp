@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/for_system.h"
+
 namespace vantorix {
 namespace {
 
@@ -177,15 +179,9 @@ constexpr std::array<std::string_view, 28> kLinuxIgnoreProcesses{
 };
 
 constexpr ProcessTables tables_of(TableSystem system) {
-  switch (system) {
-    case TableSystem::kWindows:
-      return {kWindowsBlockedApps, kWindowsIgnoreProcesses};
-    case TableSystem::kMacos:
-      return {kMacosBlockedApps, kMacosIgnoreProcesses};
-    case TableSystem::kLinux:
-      break;
-  }
-  return {kLinuxBlockedApps, kLinuxIgnoreProcesses};
+  return for_system<ProcessTables>(system, {kWindowsBlockedApps, kWindowsIgnoreProcesses},
+                                   {kMacosBlockedApps, kMacosIgnoreProcesses},
+                                   {kLinuxBlockedApps, kLinuxIgnoreProcesses});
 }
 
 }  // namespace

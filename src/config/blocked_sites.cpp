@@ -1,5 +1,7 @@
 #include "config/blocked_sites.h"
 
+#include "core/for_system.h"
+
 namespace vantorix {
 
 // Keywords that are web addresses are the services' own domains and web-client hosts; a few
@@ -141,15 +143,8 @@ constexpr std::array<std::string_view, 17> kLinuxBrowsers{
 };
 
 constexpr std::span<const std::string_view> browsers_of(TableSystem system) {
-  switch (system) {
-    case TableSystem::kWindows:
-      return kWindowsBrowsers;
-    case TableSystem::kMacos:
-      return kMacosBrowsers;
-    case TableSystem::kLinux:
-      break;
-  }
-  return kLinuxBrowsers;
+  return for_system<std::span<const std::string_view>>(system, kWindowsBrowsers, kMacosBrowsers,
+                                                       kLinuxBrowsers);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/for_system.h"
+
 namespace vantorix {
 namespace {
 
@@ -47,15 +49,7 @@ constexpr std::array<BrowserProcessRow, 7> kMacos{{
 }};
 
 constexpr std::span<const BrowserProcessRow> rows_of(TableSystem system) {
-  switch (system) {
-    case TableSystem::kWindows:
-      return kWindows;
-    case TableSystem::kMacos:
-      return kMacos;
-    case TableSystem::kLinux:
-      break;
-  }
-  return kLinux;
+  return for_system<std::span<const BrowserProcessRow>>(system, kWindows, kMacos, kLinux);
 }
 
 }  // namespace
