@@ -15,4 +15,11 @@ std::vector<std::string_view> split_words(std::string_view line) {
   return words;
 }
 
+std::string_view take_line(std::string_view& text) {
+  const std::size_t nl = text.find('\n');
+  std::string_view line = text.substr(0, nl);
+  text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+  return line;
+}
+
 }  // namespace vantorix

@@ -71,9 +71,7 @@ std::vector<MonitorEntry> parse_xrandr_monitors(std::string_view text,
   std::vector<MonitorEntry> monitors;
   bool header = false;
   while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    std::string_view line = take_line(text);
     auto words = split_words(line);
     if (words.empty()) continue;
     if (words[0] == "Monitors:") {
@@ -117,9 +115,7 @@ std::map<std::string, std::string> parse_xrandr_crtcs(std::string_view text) {
   std::map<std::string, std::string> crtcs;
   std::string output;
   while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    std::string_view line = take_line(text);
     auto words = split_words(line);
     if (words.empty()) continue;
     if (line.front() != ' ' && line.front() != '\t') {

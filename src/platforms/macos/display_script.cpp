@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/words.h"
 #include "platforms/tool_text.h"
 
 namespace vantorix {
@@ -66,9 +67,7 @@ std::int64_t number_field(std::string_view field, std::string_view line) {
 std::vector<MonitorEntry> parse_display_script_output(std::string_view text) {
   std::vector<MonitorEntry> monitors;
   while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    std::string_view line = take_line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (trim_space(line).empty()) continue;
 
