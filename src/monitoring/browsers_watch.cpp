@@ -8,8 +8,7 @@ std::vector<std::string> BrowsersWatch::observe(std::uint64_t session, bool acti
   std::lock_guard<std::mutex> g(lock_);
   if (!active || session_ != session) {
     seen_.clear();
-    first_.clear();
-    latest_.clear();
+    kept_.clear();
     session_.reset();
     if (!active) return lines;
     session_ = session;
@@ -22,23 +21,15 @@ std::vector<std::string> BrowsersWatch::observe(std::uint64_t session, bool acti
     change["at"] = report.checked_at;
     change["what"] = std::move(f.what);
     change["detail"] = std::move(f.detail);
-    if (first_.size() < kKeptFirst) {
-      first_.push_back(std::move(change));
-      continue;
-    }
-    latest_.push_back(std::move(change));
-    if (latest_.size() > kKeptLatest) latest_.pop_front();
+    kept_.add(std::move(change));
   }
   return lines;
 }
 
 Json BrowsersWatch::changes(std::uint64_t session, bool active) const {
   std::lock_guard<std::mutex> g(lock_);
-  Json out = Json::array();
-  if (!active || session_ != session) return out;
-  for (const Json& c : first_) out.push_back(c);
-  for (const Json& c : latest_) out.push_back(c);
-  return out;
+  if (!active || session_ != session) return Json::array();
+  return kept_.list();
 }
 
 std::vector<std::string> BrowserWarnings::lines(const BrowsersReport& report) {

@@ -15,9 +15,7 @@ std::string held_text(std::uint64_t held) {
 }  // namespace
 
 void ChangeLog::clear() {
-  first_.clear();
-  latest_.clear();
-  dropped_ = 0;
+  kept_.clear();
   lines_.clear();
 }
 
@@ -29,15 +27,7 @@ std::optional<std::string> ChangeLog::record(const std::string& at, const std::s
   change["what"] = what;
   change["from"] = std::move(from);
   change["to"] = to;
-  if (first_.size() < kKeepFirst) {
-    first_.push_back(std::move(change));
-  } else {
-    latest_.push_back(std::move(change));
-    if (latest_.size() > kKeepLatest) {
-      latest_.pop_front();
-      ++dropped_;
-    }
-  }
+  kept_.add(std::move(change));
 
   auto [kind, first_line] = lines_.try_emplace(what);
   KindLines& k = kind->second;
@@ -64,12 +54,6 @@ std::vector<std::string> ChangeLog::overdue_lines(Clock::time_point now) {
   return lines;
 }
 
-ChangeList ChangeLog::list() const {
-  ChangeList list;
-  for (const Json& c : first_) list.changes.push_back(c);
-  for (const Json& c : latest_) list.changes.push_back(c);
-  list.dropped = dropped_;
-  return list;
-}
+ChangeList ChangeLog::list() const { return {kept_.list(), kept_.dropped()}; }
 
 }  // namespace vantorix

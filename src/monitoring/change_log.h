@@ -1,13 +1,13 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "monitoring/kept_changes.h"
 
 namespace vantorix {
 
@@ -17,14 +17,14 @@ struct ChangeList {
   std::uint64_t dropped = 0;     // changes recorded between the first and the latest kept
 };
 
-// A session's changes, bounded: the first kKeepFirst and the latest kKeepLatest are kept (so a
-// flapping cable can neither grow the list nor hide a later real change) and the ones between
-// are counted. Log lines are held to one per kind a minute; the changes held back are counted
-// and told with the kind's next line. Not locked: the watch that owns it holds its own lock.
+// A session's changes, bounded as KeptChanges keeps them (a flapping cable can neither grow the
+// list nor hide a later real change). Log lines are held to one per kind a minute; the changes
+// held back are counted and told with the kind's next line. Not locked: the watch that owns it
+// holds its own lock.
 class ChangeLog {
  public:
-  static constexpr std::size_t kKeepFirst = 25;
-  static constexpr std::size_t kKeepLatest = 25;
+  static constexpr std::size_t kKeepFirst = KeptChanges::kKeepFirst;
+  static constexpr std::size_t kKeepLatest = KeptChanges::kKeepLatest;
   static constexpr std::chrono::seconds kLineInterval{60};
   using Clock = std::chrono::steady_clock;
 
@@ -48,9 +48,7 @@ class ChangeLog {
   };
 
   std::string prefix_;
-  std::vector<Json> first_;
-  std::deque<Json> latest_;
-  std::uint64_t dropped_ = 0;
+  KeptChanges kept_;
   std::map<std::string, KindLines> lines_;
 };
 
