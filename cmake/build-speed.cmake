@@ -28,18 +28,15 @@ set(VANTORIX_PCH_HEADERS
 # The tests add GoogleTest and GoogleMock.
 set(VANTORIX_TEST_PCH_HEADERS ${VANTORIX_PCH_HEADERS} <gmock/gmock.h> <gtest/gtest.h>)
 
-# Gives TARGET its own precompiled headers (HEADERS is a list variable's name), or, with
-# REUSE_FROM, those of a target built with the same flags.
+# Gives TARGET its own precompiled headers (HEADERS is a list variable's name). They are not
+# shared between targets: GCC refuses them where a definition or a code-model flag differs, and
+# ccache makes the repeats cheap.
 function(vantorix_precompile target)
   if(NOT VANTORIX_PCH)
     return()
   endif()
-  cmake_parse_arguments(arg "" "HEADERS;REUSE_FROM" "" ${ARGN})
-  if(arg_REUSE_FROM)
-    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${arg_REUSE_FROM})
-  else()
-    target_precompile_headers(${target} PRIVATE ${${arg_HEADERS}})
-  endif()
+  cmake_parse_arguments(arg "" "HEADERS" "" ${ARGN})
+  target_precompile_headers(${target} PRIVATE ${${arg_HEADERS}})
 endfunction()
 
 # mold links the large sanitizer-instrumented test programs several times faster than the default
