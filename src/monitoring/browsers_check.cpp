@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/state.h"
 #include "monitoring/browsers_watch.h"
+#include "monitoring/shared_run.h"
 
 namespace vantorix {
 namespace {
@@ -23,6 +24,11 @@ BrowserWarnings& warnings() {
   return *w;
 }
 
+SharedRun<BrowsersReport>& checks() {
+  static SharedRun<BrowsersReport>* c = new SharedRun<BrowsersReport>();
+  return *c;
+}
+
 }  // namespace
 
 BrowserSources& system_browser_sources() {
@@ -30,11 +36,17 @@ BrowserSources& system_browser_sources() {
   return *sources;
 }
 
-BrowsersReport check_browsers() {
-  BrowsersReport report = build_browsers_report(system_browser_sources());
-  for (const auto& line : warnings().lines(report)) log(line);
-  return report;
+BrowsersReport check_browsers() { return check_browsers(system_browser_sources()); }
+
+BrowsersReport check_browsers(BrowserSources& sources) {
+  return checks().run([&sources] {
+    BrowsersReport report = build_browsers_report(sources);
+    for (const auto& line : warnings().lines(report)) log(line);
+    return report;
+  });
 }
+
+std::size_t browser_checks_waiting() { return checks().waiting(); }
 
 BrowsersReport check_browsers_for_session() {
   BrowsersReport report = check_browsers();

@@ -1,7 +1,8 @@
 // The Firefox session reader: the mozLz4 frame and the session JSON inside it. Any bytes give a
 // result without a fault; an unpacked text is exactly the declared size and never above the cap;
 // titles are valid UTF-8 and hosts are hosts alone. The input is also read as session JSON
-// directly, so the JSON walk is fuzzed without the frame in front.
+// directly, so the JSON walk is fuzzed without the frame in front. The caps are the agent's own,
+// so inputs reach the sizes a hostile file can have.
 #include <lz4.h>
 
 #include <cstddef>
@@ -10,13 +11,14 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "platforms/browser_read_support.h"
 #include "rules/firefox_session.h"
 #include "rules/moz_lz4.h"
 #include "rules/url_host.h"
 
 namespace {
 
-constexpr std::size_t kCap = 1 << 20;
+constexpr std::size_t kCap = vantorix::kMozLz4TextCap;
 
 void check_tabs(const vantorix::SessionTabs& s) {
   if (s.error) FUZZ_CHECK(s.tabs.empty(), *s.error);

@@ -82,9 +82,38 @@ TEST(FirefoxSession, OddTypesArePassedOverAndBadTextNamed) {
   EXPECT_TRUE(read_firefox_session("").error);
   EXPECT_TRUE(read_firefox_session(R"({"windows": [{"tabs": [)").error);
   EXPECT_TRUE(read_firefox_session("{\"windows\": \"\xff\"}").error);
-  // Deep nesting is walked without building anything.
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  EXPECT_FALSE(read_firefox_session(deep).error);
+}
+
+// A tab whose entry holds a member nested `depth` levels deep in all (the entry itself is the
+// seventh level).
+std::string session_nested(int depth) {
+  const int extra = depth - 7;
+  return R"({"windows": [{"tabs": [{"entries": [{"url": "https://chatgpt.com/", "title": "C",
+           "extra": )" +
+         std::string(static_cast<std::size_t>(extra), '[') +
+         std::string(static_cast<std::size_t>(extra), ']') + "}]}]}]}";
+}
+
+TEST(FirefoxSession, NestingIsCappedAt128Levels) {
+  const SessionTabs at_cap = read_firefox_session(session_nested(kMaxFirefoxSessionDepth));
+  ASSERT_FALSE(at_cap.error) << *at_cap.error;
+  EXPECT_EQ(describe(at_cap), "chatgpt.com|C;");
+  const SessionTabs over = read_firefox_session(session_nested(kMaxFirefoxSessionDepth + 1));
+  EXPECT_EQ(over.error, "not JSON: nested too deeply");
+  EXPECT_TRUE(over.tabs.empty());
+}
+
+// The hostile file at the caps: a 32 MiB-capped file that unpacks to 64 MiB of '[' (it packs
+// to about 257 KiB) ends at the cap with a reason, not with a frame per bracket.
+TEST(FirefoxSession, AFileOfBracketsAtTheSizeCapIsRefused) {
+  const std::size_t text_cap = std::size_t{64} << 20;
+  const std::string packed = moz_lz4(std::string(text_cap, '['));
+  EXPECT_LT(packed.size(), std::size_t{300} << 10);
+  MozLz4Text text = read_moz_lz4(packed, text_cap);
+  ASSERT_FALSE(text.error) << *text.error;
+  const SessionTabs s = read_firefox_session(text.text);
+  EXPECT_EQ(s.error, "not JSON: nested too deeply");
+  EXPECT_TRUE(s.tabs.empty());
 }
 
 TEST(MozLz4, UnpacksWhatFirefoxPacks) {

@@ -125,6 +125,53 @@ TEST(SnssSession, ClosedTabsAndWindowsDropOut) {
   EXPECT_EQ(describe(read_snss_session(w.bytes())), "exam.example.edu|Exam;");
 }
 
+// Closing a window is noted, not walked: a tab placed in that window id afterwards is open, and
+// a tab of the closed window that gets a new entry later comes back as a new tab.
+TEST(SnssSession, AClosedWindowClosesOnlyTheTabsItHeldThen) {
+  SnssWriter w;
+  w.fields(kSetTabWindow, {100, 1})
+      .fields(kSetTabWindow, {100, 2})
+      .navigation(1, 0, "https://exam.example.edu/", u"Exam")
+      .navigation(2, 0, "https://old.example/", u"Old")
+      .fields(kWindowClosed, {100})
+      .fields(kSetTabWindow, {100, 3})  // the id is used again for a new window
+      .navigation(3, 0, "https://chatgpt.com/", u"ChatGPT")
+      .navigation(1, 1, "https://claude.ai/", u"Claude")
+      .fields(kSelected, {2, 0});  // no entry since the close: not shown
+  EXPECT_EQ(describe(read_snss_session(w.bytes())), "chatgpt.com|ChatGPT;claude.ai|Claude;");
+}
+
+// A file with tens of thousands of tabs and as many window-closed records: each record closes
+// what it names and nothing else.
+TEST(SnssSession, ManyWindowClosedRecordsGiveTheOpenTabs) {
+  constexpr int kTabs = 40000;
+  SnssWriter w;
+  for (int t = 0; t < kTabs; ++t) {
+    w.fields(kSetTabWindow, {t % 2 == 0 ? 1 : 2, t});
+    w.navigation(t, 0, t == kTabs - 1 ? "https://chatgpt.com/" : "https://a.example/", u"T");
+  }
+  for (int k = 0; k < kTabs; ++k) w.fields(kWindowClosed, {1000 + k});
+  w.fields(kWindowClosed, {1});
+  const SessionTabs s = read_snss_session(w.bytes());
+  ASSERT_FALSE(s.error);
+  ASSERT_EQ(s.tabs.size(), static_cast<std::size_t>(kTabs / 2));
+  EXPECT_EQ(s.tabs.back().host, "chatgpt.com");
+}
+
+// Entries far past any a browser keeps (it keeps 50 a tab) are passed over, so pruning touches a
+// bounded number of entries however long the file.
+TEST(SnssSession, EntryIndexesPastTheBoundArePassedOver) {
+  SnssWriter w;
+  w.navigation(1, 0, "https://exam.example.edu/", u"Exam")
+      .navigation(1, 127, "https://chatgpt.com/", u"ChatGPT")
+      .navigation(1, 128, "https://claude.ai/", u"Claude")
+      .navigation(2, 100000, "https://gemini.google.com/", u"Gemini");
+  for (int k = 0; k < 50000; ++k) w.fields(kPruned, {1, 1, 0}).fields(kPruned, {1, 200, 5});
+  w.fields(kPruned, {1, 1, 26});  // 127 becomes 101
+  w.fields(kSelected, {1, 101});
+  EXPECT_EQ(describe(read_snss_session(w.bytes())), "chatgpt.com|ChatGPT;");
+}
+
 TEST(SnssSession, PrunedHistoryMovesTheSelection) {
   SnssWriter w;
   w.navigation(1, 0, "https://a.example/", u"A")

@@ -1,5 +1,6 @@
 #include "platforms/linux/dbus_bus.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace vantorix {
@@ -65,10 +66,24 @@ DbusMessage DbusBus::call_with(const DbusMethod& method, std::chrono::millisecon
             : error.name != nullptr  ? error.name
                                      : std::strerror(-r);
     sd_bus_error_free(&error);
+    if (r == -ETIMEDOUT) throw DbusTimeout(text);
     throw DbusError(text);
   }
   sd_bus_error_free(&error);
   return owned;
+}
+
+void DbusBus::send_with(const DbusMethod& method,
+                        const std::function<int(sd_bus_message*)>& append) {
+  sd_bus_message* raw = nullptr;
+  int r = sd_bus_message_new_method_call(bus_, &raw, method.destination, method.path,
+                                         method.interface, method.member);
+  DbusMessage call(raw);
+  if (r >= 0) r = append(call.get());
+  if (r >= 0) r = sd_bus_message_set_expect_reply(call.get(), 0);
+  if (r >= 0) r = sd_bus_send(bus_, call.get(), nullptr);
+  if (r >= 0) r = sd_bus_flush(bus_);
+  if (r < 0) throw DbusError(dbus_failure(method_name(method), r));
 }
 
 bool DbusBus::process_until(std::chrono::steady_clock::time_point deadline,

@@ -15,6 +15,12 @@ class DbusError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A call that got no reply in time: the callee may still act on it later.
+class DbusTimeout : public DbusError {
+ public:
+  using DbusError::DbusError;
+};
+
 // One reference to a message (a call's reply).
 class DbusMessage {
  public:
@@ -55,12 +61,21 @@ class DbusBus {
   std::string unique_name() const;
 
   // Calls `method` with the arguments `types` describes (sd_bus_message_append's form) and waits
-  // at most `timeout` for the reply. Throws DbusError on an error reply, a time-out or a lost
-  // bus.
+  // at most `timeout` for the reply. Throws DbusError on an error reply or a lost bus, and
+  // DbusTimeout when no reply came in time.
   template <class... Args>
   DbusMessage call(const DbusMethod& method, std::chrono::milliseconds timeout, const char* types,
                    Args... args) {
     return call_with(method, timeout, [&](sd_bus_message* m) {
+      return types == nullptr ? 0 : sd_bus_message_append(m, types, args...);
+    });
+  }
+
+  // Sends a call that wants no reply and hands it to the bus before returning. A callee handles
+  // one sender's calls in the order they were sent. Throws DbusError when it cannot be sent.
+  template <class... Args>
+  void send(const DbusMethod& method, const char* types, Args... args) {
+    send_with(method, [&](sd_bus_message* m) {
       return types == nullptr ? 0 : sd_bus_message_append(m, types, args...);
     });
   }
@@ -74,6 +89,7 @@ class DbusBus {
   explicit DbusBus(sd_bus* bus) : bus_(bus) {}
   DbusMessage call_with(const DbusMethod& method, std::chrono::milliseconds timeout,
                         const std::function<int(sd_bus_message*)>& append);
+  void send_with(const DbusMethod& method, const std::function<int(sd_bus_message*)>& append);
 
   sd_bus* bus_;
 };

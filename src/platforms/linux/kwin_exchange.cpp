@@ -92,7 +92,18 @@ KwinReply run_kwin_script(DbusBus& bus, const std::filesystem::path& script_file
   // Released before `reception` goes: no answer is handled after this function.
   std::unique_ptr<sd_bus_slot, sd_bus_slot* (*)(sd_bus_slot*)> slot(raw_slot, sd_bus_slot_unref);
 
-  DbusMessage loaded = bus.call(kLoad, kCallTimeout, "ss", script_file.c_str(), plugin.c_str());
+  DbusMessage loaded;
+  try {
+    loaded = bus.call(kLoad, kCallTimeout, "ss", script_file.c_str(), plugin.c_str());
+  } catch (const DbusTimeout&) {
+    // KWin may still load the script when it gets to the call; an unload sent behind it undoes
+    // that, without waiting for a KWin that is already late.
+    try {
+      bus.send(kUnload, "s", plugin.c_str());
+    } catch (const DbusError&) {
+    }
+    throw;
+  }
   std::int32_t id = -1;
   if (sd_bus_message_read(loaded.get(), "i", &id) < 0 || id < 0) {
     // A refused load leaves nothing loaded; a name already in use stays its owner's.
@@ -107,7 +118,8 @@ KwinReply run_kwin_script(DbusBus& bus, const std::filesystem::path& script_file
   } catch (...) {
     failure = std::current_exception();
   }
-  // Unloaded whatever happened above; answers already on their way are still counted.
+  // Unloaded whatever happened above, by name: after a time-out too, since KWin handles the
+  // unload after whatever it was late with. Answers already on their way are still counted.
   try {
     bus.call(kUnload, kCallTimeout, "s", plugin.c_str());
     drain(bus);

@@ -15,8 +15,9 @@ struct KwinReply {
 };
 
 // Loads `script_file` into KWin (org.kde.KWin /Scripting) under `plugin`, runs it, waits at most
-// `wait` for its answer to this connection's reply method, and unloads it again whatever
-// happened (also when a call fails or no answer comes). Only answers sent by KWin's own
+// `wait` for its answer to this connection's reply method, and unloads it again by its name
+// whatever happened (also when a call fails, times out or no answer comes; after a refused load
+// nothing is unloaded, since the name may be another's). Only answers sent by KWin's own
 // connection count. Throws DbusError when KWin cannot be reached or refuses the script, and
 // std::runtime_error when no answer came in time.
 KwinReply run_kwin_script(DbusBus& bus, const std::filesystem::path& script_file,
