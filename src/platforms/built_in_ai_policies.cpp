@@ -69,7 +69,6 @@ std::vector<PolicyFolder> policy_folders_for(TableSystem system) {
   if (system != TableSystem::kLinux) return {};
   return {
       {"Chrome", "/etc/opt/chrome/policies/managed", false},
-      {"Chromium", "/etc/chromium/policies/managed", false},
       {"Edge", "/etc/opt/edge/policies/managed", false},
       {"Brave", "/etc/brave/policies/managed", false},
       {"Firefox", "/etc/firefox/policies/policies.json", true},
@@ -97,7 +96,6 @@ PolicyValue PolicyFiles::lookup(std::string_view browser, std::string_view path)
 
 std::string_view policy_registry_key(std::string_view browser) {
   if (browser == "Chrome") return "Software\\Policies\\Google\\Chrome";
-  if (browser == "Chromium") return "Software\\Policies\\Chromium";
   if (browser == "Edge") return "Software\\Policies\\Microsoft\\Edge";
   if (browser == "Brave") return "Software\\Policies\\BraveSoftware\\Brave";
   if (browser == "Firefox") return "Software\\Policies\\Mozilla\\Firefox";

@@ -67,13 +67,20 @@ std::optional<std::string> typed(const AiKeyReading& r) {
   return std::nullopt;
 }
 
+// A value as valid UTF-8 (the reply is JSON), cut to a fixed length and marked where it was cut.
+std::string cut(const std::string& value) {
+  const std::string text = decode_utf8_lossy(value);
+  std::string first = first_code_points(text, kShownValue);
+  return first.size() < text.size() ? first + "..." : first;
+}
+
 std::string shown(const AiKeyReading& r, const std::string& value) {
   if (r.row->role == AiKeyRole::kProvider) {
-    std::string host = url_host(value);
+    std::string host = cut(url_host(value));
     return host.empty() ? "\"\"" : host + " (host)";
   }
-  if (r.kind == Kind::kString) return "\"" + shorten(value, kShownValue) + "\"";
-  return shorten(value, kShownValue);
+  if (r.kind == Kind::kString) return "\"" + cut(value) + "\"";
+  return cut(value);
 }
 
 struct Verdict {
@@ -165,7 +172,7 @@ std::optional<BuiltInAiFinding> judge_built_in_ai(const BuiltInAssistantRow& ass
         if (*v == r.row->off_value) mirror_off = &r;
         break;
       case AiKeyRole::kProvider: {
-        std::string host = url_host(*v);
+        std::string host = cut(url_host(*v));
         if (!host.empty()) {
           f.provider = host;
           set_up = true;

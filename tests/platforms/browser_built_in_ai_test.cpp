@@ -8,6 +8,7 @@
 #include <map>
 
 #include "browser_fixture.h"
+#include "core/json.h"
 #include "support/temp_dir.h"
 
 namespace vantorix {
@@ -156,6 +157,20 @@ TEST(BuiltInAi, FirefoxStatesFromPrefs) {
     write_text(dir.path() / "prefs.js", c.prefs);
     EXPECT_EQ(read_one("Firefox", dir.path(), none).state, c.state) << c.prefs;
   }
+}
+
+TEST(BuiltInAi, ValuesAreValidTextAndCut) {
+  TempDir dir;
+  write_text(dir.path() / "prefs.js",
+             "user_pref(\"browser.ml.chat.provider\", \"https://\xff\xfe.example/\");\n"
+             "user_pref(\"browser.ai.control.sidebarChatbot\", \"" +
+                 std::string(500, 'x') + "\xc3\");\n");
+  MapPolicies none;
+  BuiltInAiFinding f = read_one("Firefox", dir.path(), none);
+  const Json evidence = Json(f.evidence);
+  EXPECT_NO_THROW(evidence.dump()) << "the reply must stay JSON";
+  EXPECT_THAT(f.evidence, testing::Contains("prefs.js browser.ai.control.sidebarChatbot=\"" +
+                                            std::string(80, 'x') + "...\""));
 }
 
 TEST(BuiltInAi, PoliciesOverrideThePreferences) {
