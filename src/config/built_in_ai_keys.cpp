@@ -26,7 +26,11 @@ constexpr std::string_view kBravePrefs =
     "Brave brave-core components/ai_chat/core/common/pref_names.h";
 constexpr std::string_view kBravePolicies = "Brave group policy documentation (BraveAIChatEnabled)";
 
-constexpr std::array<BuiltInAiKeyRow, 21> kKeys{{
+constexpr std::string_view kFirefoxSidebar =
+    "Firefox browser/components/sidebar/browser-sidebar.js (SidebarController.show("
+    "\"viewGenaiChatSidebar\")) and the session file Firefox ESR 153 writes";
+
+constexpr std::array<BuiltInAiKeyRow, 22> kKeys{{
     // Chrome: Gemini in Chrome ("glic").
     {"Chrome", F::kPolicy, "GeminiSettings", R::kPolicy, "1",
      "0 or unset: Gemini integration available; 1: not available", kChromePolicies},
@@ -75,6 +79,10 @@ constexpr std::array<BuiltInAiKeyRow, 21> kKeys{{
     {"Firefox", F::kPrefsJs, "browser.ml.chat.sidebar", R::kInformation, "",
      "the chatbot opens in the sidebar rather than a tab (default true); not whether it is open",
      kFirefoxGenAi},
+    {"Firefox", F::kSessionFile, "windows/sidebar/command", R::kOpenNow, "viewGenaiChatSidebar",
+     "the panel a window's sidebar shows; with panelOpen true, \"viewGenaiChatSidebar\" is the "
+     "chatbot open now",
+     kFirefoxSidebar},
     // Brave: Leo.
     {"Brave", F::kPolicy, "BraveAIChatEnabled", R::kPolicy, "false", "false: Leo is turned off",
      kBravePolicies},
@@ -86,8 +94,7 @@ constexpr std::array<BuiltInAssistantRow, 5> kAssistants{{
     {"Chrome", "Gemini in Chrome", false, ""},
     {"Edge", "Copilot in Edge", true,
      "Edge's own profile keys for Copilot are not publicly documented: only policies are read"},
-    {"Firefox", "Firefox AI chatbot", true,
-     "whether the sidebar is open now is not written to prefs.js"},
+    {"Firefox", "Firefox AI chatbot", true, "no time of use is recorded"},
     {"Brave", "Brave Leo", true, "Leo's last use is not recorded in a documented key"},
     {"Opera", "Opera Aria", true,
      "Opera's keys for Aria are not publicly documented: nothing of it is read"},

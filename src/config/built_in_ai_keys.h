@@ -15,6 +15,7 @@ enum class AiKeyRole {
   kProvider,       // text: the chatbot's address, "" when none was chosen
   kPolicy,         // a managed policy: `off_value` means off
   kPolicyDefault,  // a managed policy consulted only when no kPolicy row of the browser is set
+  kOpenNow,        // text: `off_value` names the assistant's panel, shown open now
   kInformation,    // shown in the evidence, decides nothing
 };
 
@@ -23,6 +24,7 @@ enum class AiKeyFile {
   kLocalState,   // Chromium's per-installation "Local State"
   kPreferences,  // Chromium's per-profile "Preferences"
   kPrefsJs,      // Firefox's prefs.js, then user.js over it
+  kSessionFile,  // Firefox's running session (sessionstore-backups/recovery.jsonlz4)
   kPolicy,       // the browser's managed policies (files or registry)
 };
 
@@ -34,7 +36,8 @@ struct BuiltInAiKeyRow {
   AiKeyFile file;
   std::string_view path;
   AiKeyRole role;
-  std::string_view off_value;  // kUserControl, kManagedMirror, kPolicy, kPolicyDefault
+  std::string_view off_value;  // kUserControl, kManagedMirror, kPolicy, kPolicyDefault; kOpenNow:
+                               // the panel's name
   std::string_view meaning;
   std::string_view source;  // the public source the key and its meaning come from
 };

@@ -24,6 +24,8 @@ std::string_view file_name(AiKeyFile file) {
       return "prefs.js";
     case AiKeyFile::kPolicy:
       return "policy";
+    case AiKeyFile::kSessionFile:
+      return "session";
   }
   return "";
 }
@@ -135,6 +137,7 @@ std::optional<BuiltInAiFinding> judge_built_in_ai(const BuiltInAssistantRow& ass
   bool set_up = false;
   const AiKeyReading* user_off = nullptr;
   const AiKeyReading* mirror_off = nullptr;
+  const AiKeyReading* open_now = nullptr;
   for (const AiKeyReading& r : readings) {
     if (r.kind == Kind::kMissing) continue;
     any_set = true;
@@ -171,6 +174,9 @@ std::optional<BuiltInAiFinding> judge_built_in_ai(const BuiltInAssistantRow& ass
       case AiKeyRole::kManagedMirror:
         if (*v == r.row->off_value) mirror_off = &r;
         break;
+      case AiKeyRole::kOpenNow:
+        if (*v == r.row->off_value) open_now = &r;
+        break;
       case AiKeyRole::kProvider: {
         std::string host = cut(url_host(*v));
         if (!host.empty()) {
@@ -192,7 +198,11 @@ std::optional<BuiltInAiFinding> judge_built_in_ai(const BuiltInAssistantRow& ass
   Verdict policy = policy_verdict(readings, AiKeyRole::kPolicy);
   if (policy.decided_by == nullptr) policy = policy_verdict(readings, AiKeyRole::kPolicyDefault);
   auto by = [](const AiKeyReading* r) { return std::string(r->row->path); };
-  if (policy.off) {
+  if (open_now != nullptr) {
+    // What the browser shows now outranks any setting that says it could not.
+    f.state = "in_use";
+    f.evidence.push_back("open now: " + by(open_now));
+  } else if (policy.off) {
     f.state = "disabled";
     f.evidence.push_back("turned off by policy " + by(policy.decided_by));
   } else if (mirror_off != nullptr) {

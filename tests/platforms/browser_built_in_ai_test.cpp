@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <lz4.h>
+
 #include <map>
 
 #include "browser_fixture.h"
@@ -157,6 +159,68 @@ TEST(BuiltInAi, FirefoxStatesFromPrefs) {
     write_text(dir.path() / "prefs.js", c.prefs);
     EXPECT_EQ(read_one("Firefox", dir.path(), none).state, c.state) << c.prefs;
   }
+}
+
+// A session file as Firefox packs it: magic, the unpacked size, one LZ4 block.
+std::string moz_lz4(const std::string& text) {
+  std::string out("mozLz40\0", 8);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((text.size() >> (8 * i)) & 0xff);
+  std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))),
+                    '\0');
+  const int n = LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()),
+                                     static_cast<int>(block.size()));
+  return out + block.substr(0, static_cast<std::size_t>(n));
+}
+
+// The windows' sidebars as Firefox ESR 153 writes them in its running session.
+std::string session_with(const std::string& command, bool open) {
+  return R"({"version":["sessionrestore",1],"windows":[)"
+         R"({"tabs":[{"entries":[{"url":"https://bank.example/","title":"Bank"}]}],)"
+         R"("sidebar":{"command":"","panelOpen":false,"launcherVisible":false}},)"
+         R"({"tabs":[],"sidebar":{"command":")" +
+         command + R"(","panelOpen":)" + (open ? "true" : "false") +
+         R"(}}],)"
+         R"("_closedWindows":[{"sidebar":{"command":"viewGenaiChatSidebar","panelOpen":true}}]})";
+}
+
+TEST(BuiltInAi, FirefoxChatbotOpenNowInTheRunningSession) {
+  using K = PolicyValue::Kind;
+  struct Case {
+    std::string session;
+    bool policy_off;
+    const char* state;
+  };
+  const std::vector<Case> cases = {
+      {session_with("viewGenaiChatSidebar", true), false, "in_use"},
+      {session_with("viewGenaiChatSidebar", true), true, "in_use"},  // shown despite the policy
+      {session_with("viewGenaiChatSidebar", false), false, "enabled"},
+      {session_with("viewBookmarksSidebar", true), false, "enabled"},
+      {R"({"windows":[]})", false, "enabled"},  // only a closed window had it open
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_text(dir.path() / "prefs.js",
+               R"(user_pref("browser.ml.chat.provider", "https://chatgpt.com/");)");
+    write_text(dir.path() / "sessionstore-backups" / "recovery.jsonlz4", moz_lz4(c.session));
+    MapPolicies policies;
+    if (c.policy_off) policies.values["Firefox|GenerativeAI/Chatbot"] = {K::kBool, "false"};
+    std::vector<BrowserProfile> profiles{at("Firefox", dir.path())};
+    std::vector<BuiltInAiFinding> found = read(profiles, policies);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].state, c.state) << c.session;
+    EXPECT_EQ(status_of(profiles[0]), "read");
+    for (const std::string& e : found[0].evidence) {
+      EXPECT_EQ(e.find("Bookmarks"), std::string::npos) << "other panels are not named: " << e;
+      EXPECT_EQ(e.find("bank"), std::string::npos) << e;
+    }
+  }
+  TempDir bad;
+  write_text(bad.path() / "sessionstore-backups" / "recovery.jsonlz4", "mozLz40\0junk");
+  std::vector<BrowserProfile> profiles{at("Firefox", bad.path())};
+  MapPolicies none;
+  EXPECT_EQ(read(profiles, none).at(0).state, "available");
+  EXPECT_EQ(status_of(profiles[0]).rfind("unreadable: recovery.jsonlz4: ", 0), 0u)
+      << status_of(profiles[0]);
 }
 
 TEST(BuiltInAi, ValuesAreValidTextAndCut) {
