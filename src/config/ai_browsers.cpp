@@ -18,13 +18,16 @@ constexpr std::array<AiBrowserRow, 5> kWindows{{
 }};
 
 // Application bundles: the executable in Contents/MacOS, the bundle's name in the path.
-constexpr std::array<AiBrowserRow, 6> kMacos{{
+// ChatGPT Atlas and Strawberry ship for macOS only.
+constexpr std::array<AiBrowserRow, 8> kMacos{{
     {"Perplexity Comet", "Comet", "/comet.app/"},
     {"Dia", "Dia", "/dia.app/"},
     {"Opera Neon", "Opera Neon", ""},
     {"Genspark", "Genspark", "/genspark.app/"},
     {"Fellou", "Fellou", ""},
     {"Sigma AI Browser", "Sigma", "/sigma.app/"},
+    {"ChatGPT Atlas", "ChatGPT Atlas", "/chatgpt atlas.app/"},
+    {"Strawberry", "Strawberry", "/strawberry.app/"},
 }};
 
 // Few of them ship for Linux; those that do come as an AppImage or an unpacked folder.

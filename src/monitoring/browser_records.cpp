@@ -65,12 +65,25 @@ Json ai_browser_record(const AiBrowserFinding& h) {
   return r;
 }
 
+Json built_in_ai_record(const BuiltInAiFinding& h) {
+  Json r = Json::object();
+  r["browser"] = h.browser;
+  r["profile"] = h.profile;
+  r["assistant"] = h.assistant;
+  r["state"] = h.state;
+  r["provider"] = h.provider ? Json(*h.provider) : Json(nullptr);
+  r["last_used"] = h.last_used ? Json(*h.last_used) : Json(nullptr);
+  r["evidence"] = Json(h.evidence);
+  return r;
+}
+
 Json source_record(const BrowserProfile& p) {
   Json r = Json::object();
   r["browser"] = p.browser;
   r["profile"] = p.profile;
   r["extensions"] = source_status(p, "extensions");
   r["tabs"] = source_status(p, "tabs");
+  r["built_in_ai"] = source_status(p, "built_in_ai");
   return r;
 }
 
@@ -117,6 +130,11 @@ std::vector<BrowserFinding> browser_findings(const BrowsersReport& r) {
     out.push_back(
         {"ai_browser", h.name + " running (" + h.process + ", pid " + std::to_string(h.pid) + ")"});
   }
+  for (const BuiltInAiFinding& h : r.built_in_ai) {
+    if (h.state == "in_use") {
+      out.push_back({"built_in_ai", h.assistant + " used in " + where(h.browser, h.profile)});
+    }
+  }
   return out;
 }
 
@@ -155,6 +173,7 @@ Json browsers_record(const BrowsersReport& r, Json changes) {
   record["open_tabs"] = list_of(r.open_tabs, open_tab_record);
   record["automation"] = list_of(r.automation, automation_record);
   record["ai_browsers"] = list_of(r.ai_browsers, ai_browser_record);
+  record["built_in_ai"] = list_of(r.built_in_ai, built_in_ai_record);
   record["sources"] = list_of(r.profiles, source_record);
   record["checked_at"] = r.checked_at;
   record["changes"] = std::move(changes);

@@ -12,6 +12,7 @@
 #include "platforms/browser_profiles.h"
 #include "platforms/process_command.h"
 #include "platforms/process_list.h"
+#include "rules/built_in_ai_rule.h"
 
 namespace vantorix {
 
@@ -23,6 +24,10 @@ class BrowserSources {
   // Throws when the listing itself fails.
   virtual void for_each_process(const std::function<void(const ProcessInfo&)>& visit) = 0;
   virtual std::optional<ProcessCommand> command_of(std::int64_t pid) = 0;
+  // The browsers' built-in assistants in these profiles; may add a source to each profile.
+  virtual std::vector<BuiltInAiFinding> built_in_ai(std::vector<BrowserProfile>& /*profiles*/) {
+    return {};
+  }
 };
 
 // What an AI extension is, as the AI table names it.
@@ -80,6 +85,7 @@ struct BrowsersReport {
   std::vector<OpenTabFinding> open_tabs;
   std::vector<AutomationFinding> automation;
   std::vector<AiBrowserFinding> ai_browsers;
+  std::vector<BuiltInAiFinding> built_in_ai;
   std::optional<std::string> processes_problem;  // why the process listing failed
   std::string checked_at;
 };
@@ -89,7 +95,7 @@ BrowsersReport build_browsers_report(BrowserSources& sources, const BrowserTable
 
 // One session change per finding, in the report's order: {what, detail}.
 struct BrowserFinding {
-  std::string what;  // "ai_extension", "open_tab", "automation" or "ai_browser"
+  std::string what;  // "ai_extension", "open_tab", "automation", "ai_browser" or "built_in_ai"
   std::string detail;
 };
 std::vector<BrowserFinding> browser_findings(const BrowsersReport& report);

@@ -3,7 +3,9 @@
 #include "core/logger.h"
 #include "core/state.h"
 #include "monitoring/browsers_watch.h"
+#include "monitoring/built_in_ai_use.h"
 #include "monitoring/shared_run.h"
+#include "platforms/browser_built_in_ai.h"
 
 namespace vantorix {
 namespace {
@@ -17,6 +19,12 @@ class SystemBrowserSources : public BrowserSources {
   std::optional<ProcessCommand> command_of(std::int64_t pid) override {
     return process_command_of(pid);
   }
+  std::vector<BuiltInAiFinding> built_in_ai(std::vector<BrowserProfile>& profiles) override {
+    return read_built_in_ai(profiles, *policies_);
+  }
+
+ private:
+  std::unique_ptr<BuiltInAiPolicies> policies_ = system_built_in_ai_policies();
 };
 
 BrowserWarnings& warnings() {
@@ -51,6 +59,7 @@ std::size_t browser_checks_waiting() { return checks().waiting(); }
 BrowsersReport check_browsers_for_session() {
   BrowsersReport report = check_browsers();
   StateSnapshot s = state().snapshot();
+  built_in_ai_use().observe(s.session_number, s.exam_active, report.built_in_ai, unix_us_now());
   for (const auto& line : browsers_watch().observe(s.session_number, s.exam_active, report)) {
     log(line);
   }

@@ -85,8 +85,8 @@ TEST_F(Browsers, ReportsWhatTheBrowsersHoldWithAndWithoutASession) {
   std::vector<std::string> keys;
   for (auto it = b.begin(); it != b.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"browsers", "ai_extensions", "other_extensions",
-                                            "open_tabs", "automation", "ai_browsers", "sources",
-                                            "checked_at", "changes"}));
+                                            "open_tabs", "automation", "ai_browsers", "built_in_ai",
+                                            "sources", "checked_at", "changes"}));
   EXPECT_EQ(b["browsers"].dump(), R"([{"browser":"Chromium","profile":"Default","running":false}])")
       << "only the sandbox's own home is read";
   ASSERT_EQ(b["ai_extensions"].size(), 1u) << b.dump(1);

@@ -85,8 +85,8 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
   BrowsersReport r = build_browsers_report(s, tables());
   Json j = browsers_record(r, Json::array());
   EXPECT_EQ(keys(j), (std::vector<std::string>{"browsers", "ai_extensions", "other_extensions",
-                                               "open_tabs", "automation", "ai_browsers", "sources",
-                                               "checked_at", "changes"}));
+                                               "open_tabs", "automation", "ai_browsers",
+                                               "built_in_ai", "sources", "checked_at", "changes"}));
   EXPECT_EQ(j["browsers"].dump(),
             R"([{"browser":"Chrome","profile":"Default","running":true},)"
             R"({"browser":"Firefox","profile":"default-release","running":false}])");
@@ -106,9 +106,10 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
   EXPECT_EQ(j["automation"].dump(),
             R"([{"browser":"Chrome","pid":11,"evidence":["--enable-automation"]}])");
   EXPECT_EQ(j["sources"].dump(),
-            R"([{"browser":"Chrome","profile":"Default","extensions":"read","tabs":"read"},)"
+            R"([{"browser":"Chrome","profile":"Default","extensions":"read","tabs":"read",)"
+            R"("built_in_ai":"missing"},)"
             R"({"browser":"Firefox","profile":"default-release","extensions":"read",)"
-            R"("tabs":"unreadable: truncated session file"}])");
+            R"("tabs":"unreadable: truncated session file","built_in_ai":"missing"}])");
   const std::string text = j.dump();
   for (const char* secret : {"uBlock", "LastPass", "bank", "Algebra", "bbbb", "dddd"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " must never be sent";

@@ -35,6 +35,11 @@ TEST(AiBrowserRule, ByExecutableAndInstallPath) {
        "Perplexity Comet"},
       {"Dia", "/Applications/Dia.app/Contents/MacOS/Dia", TableSystem::kMacos, "Dia"},
       {"Dia", "/opt/homebrew/bin/dia", TableSystem::kMacos, ""},
+      {"ChatGPT Atlas", "/Applications/ChatGPT Atlas.app/Contents/MacOS/ChatGPT Atlas",
+       TableSystem::kMacos, "ChatGPT Atlas"},
+      {"Strawberry", "/Applications/Strawberry.app/Contents/MacOS/Strawberry", TableSystem::kMacos,
+       "Strawberry"},
+      {"Strawberry", "/Users/s/Games/strawberry/Strawberry", TableSystem::kMacos, ""},
       {"comet", "/usr/bin/comet", TableSystem::kLinux, ""},
       {"chromium", "/usr/lib/chromium/chromium", TableSystem::kLinux, ""},
   };

@@ -137,6 +137,14 @@ std::optional<std::uint32_t> FakeWin32Api::machine_dword_value(const std::string
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> FakeWin32Api::user_dword_value(const std::string& path,
+                                                            const std::string& name) {
+  for (const auto& [where, data] : user_dwords) {
+    if (fold(where) == fold(path + "\\" + name)) return data;
+  }
+  return std::nullopt;
+}
+
 std::string FakeWin32Api::user_name() { return user; }
 
 int FakeWin32Api::system_metric(int index) {

@@ -66,6 +66,8 @@ class FakeWin32Api : public Win32Api {
   std::string module_file_name() override;
   std::optional<std::string> environment(const std::string& name) override;
   std::string profile_folder() override;
+  std::optional<std::uint32_t> user_dword_value(const std::string& path,
+                                                const std::string& name) override;
   std::optional<std::uint32_t> machine_dword_value(const std::string& path,
                                                    const std::string& name) override;
   std::uint32_t current_session_id() override { return session_id; }
@@ -148,6 +150,8 @@ class FakeWin32Api : public Win32Api {
   std::map<int, int> metrics;
   // HKEY_LOCAL_MACHINE DWORD values, keyed as machine_values; reads fail with machine_error.
   std::map<std::string, std::uint32_t> machine_dwords;
+  // HKCU DWORD values by "path\\name".
+  std::map<std::string, std::uint32_t> user_dwords;
   std::uint32_t session_id = 1;
 
   std::vector<std::pair<std::uint32_t, std::string>> processes;

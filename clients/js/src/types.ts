@@ -10,6 +10,8 @@ export type Discovery = VersionAsText<Schemas['Discovery']>;
 export type Coverage = Schemas['Coverage'];
 export type Environment = Schemas['Environment'];
 export type Browsers = Schemas['Browsers'];
+// One browser's built-in assistant in one profile (Gemini in Chrome, Copilot in Edge, ...).
+export type BuiltInAssistant = Browsers['built_in_ai'][number];
 export type StartRequest = Schemas['StartRequest'];
 export type Started = Schemas['Started'];
 export type Status = VersionAsText<Schemas['Status']>;

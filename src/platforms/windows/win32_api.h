@@ -140,6 +140,9 @@ class Win32Api {
   // on other failures (access denied, a value that is not a DWORD).
   virtual std::optional<std::uint32_t> machine_dword_value(const std::string& path,
                                                            const std::string& name) = 0;
+  // A DWORD value under HKEY_CURRENT_USER, as machine_dword_value reads HKEY_LOCAL_MACHINE.
+  virtual std::optional<std::uint32_t> user_dword_value(const std::string& path,
+                                                        const std::string& name) = 0;
   // The Remote Desktop Services session this process runs in (ProcessIdToSessionId).
   virtual std::uint32_t current_session_id() = 0;
   // --- Command lines of other processes (browsers started for remote control) ---

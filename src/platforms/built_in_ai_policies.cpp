@@ -1,0 +1,105 @@
+#include "platforms/built_in_ai_policies.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platforms/browser_read_support.h"
+
+namespace vantorix {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPolicyFileCap = 1 * kMiB;
+constexpr std::size_t kMaxPolicyFiles = 64;
+
+PolicyValue value_of(const nlohmann::json& v) {
+  if (v.is_boolean()) return {PolicyValue::Kind::kBool, v.get<bool>() ? "true" : "false"};
+  if (v.is_number_integer()) return {PolicyValue::Kind::kInt, std::to_string(v.get<long long>())};
+  if (v.is_string()) return {PolicyValue::Kind::kString, v.get<std::string>()};
+  return {PolicyValue::Kind::kUnknown, "not a boolean, number or text"};
+}
+
+// The member at a '/'-separated path, or nullptr.
+const nlohmann::json* member_at(const nlohmann::json& doc, std::string_view path) {
+  const nlohmann::json* at = &doc;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string name(path.substr(0, slash));
+    if (!at->is_object()) return nullptr;
+    auto it = at->find(name);
+    if (it == at->end()) return nullptr;
+    at = &*it;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return at;
+}
+
+// A policy file's verdict on one path: kMissing when it does not set it.
+PolicyValue look_in_file(const fs::path& file, bool firefox, std::string_view path) {
+  SourceStatus status;
+  bool missing = false;
+  std::optional<nlohmann::json> doc =
+      read_json_file(file, kPolicyFileCap, {}, "policy file", status, &missing);
+  if (missing) return {};
+  if (!doc) return {PolicyValue::Kind::kUnknown, status.text()};
+  const nlohmann::json* root = firefox ? member_at(*doc, "policies") : &*doc;
+  if (root == nullptr) return {};
+  const nlohmann::json* v = member_at(*root, path);
+  if (v == nullptr) return {};
+  return value_of(*v);
+}
+
+std::vector<fs::path> json_files_in(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  for (; !ec && it != end && files.size() < kMaxPolicyFiles; it.increment(ec)) {
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::vector<PolicyFolder> policy_folders_for(TableSystem system) {
+  if (system != TableSystem::kLinux) return {};
+  return {
+      {"Chrome", "/etc/opt/chrome/policies/managed", false},
+      {"Edge", "/etc/opt/edge/policies/managed", false},
+      {"Brave", "/etc/brave/policies/managed", false},
+      {"Firefox", "/etc/firefox/policies/policies.json", true},
+      {"Firefox", "/usr/lib/firefox/distribution/policies.json", true},
+      {"Firefox", "/usr/lib/firefox-esr/distribution/policies.json", true},
+      {"Firefox", "/opt/firefox/distribution/policies.json", true},
+  };
+}
+
+PolicyValue PolicyFiles::lookup(std::string_view browser, std::string_view path) {
+  for (const PolicyFolder& folder : folders_) {
+    if (folder.browser != browser) continue;
+    if (folder.firefox) {
+      PolicyValue v = look_in_file(folder.path, true, path);
+      if (v.kind != PolicyValue::Kind::kMissing) return v;
+      continue;
+    }
+    for (const fs::path& file : json_files_in(folder.path)) {
+      PolicyValue v = look_in_file(file, false, path);
+      if (v.kind != PolicyValue::Kind::kMissing) return v;
+    }
+  }
+  return {};
+}
+
+std::string_view policy_registry_key(std::string_view browser) {
+  if (browser == "Chrome") return "Software\\Policies\\Google\\Chrome";
+  if (browser == "Edge") return "Software\\Policies\\Microsoft\\Edge";
+  if (browser == "Brave") return "Software\\Policies\\BraveSoftware\\Brave";
+  if (browser == "Firefox") return "Software\\Policies\\Mozilla\\Firefox";
+  return "";
+}
+
+}  // namespace vantorix

@@ -1,0 +1,57 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/target_system.h"
+
+namespace vantorix {
+
+// One managed policy's value as the policy store holds it.
+struct PolicyValue {
+  enum class Kind { kMissing, kBool, kInt, kString, kUnknown };
+  Kind kind = Kind::kMissing;
+  std::string text;  // the value ("true", "1", "blocked"); for kUnknown, why it cannot be read
+};
+
+// The managed policies of the browsers, looked up by browser and '/'-separated policy path
+// ("GeminiSettings", "GenerativeAI/Chatbot").
+class BuiltInAiPolicies {
+ public:
+  virtual ~BuiltInAiPolicies() = default;
+  virtual PolicyValue lookup(std::string_view browser, std::string_view path) = 0;
+};
+
+// A folder of managed policy files: Chromium's (every *.json file in it, each a flat object of
+// policies) or Firefox's (a policies.json whose "policies" member holds them).
+struct PolicyFolder {
+  std::string browser;
+  std::filesystem::path path;  // Chromium: the folder; Firefox: the policies.json file
+  bool firefox = false;
+};
+
+// The folders where one system keeps managed policies that a user's program may read, in the
+// browsers' own order of precedence. macOS keeps them as property lists, which are not read.
+std::vector<PolicyFolder> policy_folders_for(TableSystem system);
+
+// Policies from files: each file read-only under a size cap; a file that is not JSON makes the
+// policies it may hold "unknown". Looks at the folders in order; the first that sets a policy
+// decides it.
+class PolicyFiles : public BuiltInAiPolicies {
+ public:
+  explicit PolicyFiles(std::vector<PolicyFolder> folders) : folders_(std::move(folders)) {}
+  PolicyValue lookup(std::string_view browser, std::string_view path) override;
+
+ private:
+  std::vector<PolicyFolder> folders_;
+};
+
+// The registry key below HKLM and HKCU where a browser's policies live ("" for none).
+std::string_view policy_registry_key(std::string_view browser);
+
+// This system's policies: files on Linux, the registry on Windows, none read on macOS.
+std::unique_ptr<BuiltInAiPolicies> system_built_in_ai_policies();
+
+}  // namespace vantorix
