@@ -57,8 +57,7 @@ IntegrityReport check_integrity() {
 }
 
 Json integrity_member(const IntegrityReport& report) {
-  return integrity_record(APP_VERSION, report.executable_sha256, report.signature,
-                          report.findings);
+  return integrity_record(APP_VERSION, report.executable_sha256, report.signature, report.findings);
 }
 
 IntegrityWatch::Findings IntegrityWatch::observe(std::uint64_t session, bool active,
@@ -86,8 +85,9 @@ IntegrityWatch::Findings IntegrityWatch::observe(std::uint64_t session, bool act
     change["from"] = last_tampered_;
     change["to"] = summary;
     found.changes.push_back(std::move(change));
-    found.lines.push_back(tampered ? "  🚨 Agent integrity changed: " + summary
-                                   : "  ⚠️ Agent integrity changed: no tracer or injected library");
+    found.lines.push_back(tampered
+                              ? "  🚨 Agent integrity changed: " + summary
+                              : "  ⚠️ Agent integrity changed: no tracer or injected library");
   }
   last_ = summary;
   last_tampered_ = tampered;

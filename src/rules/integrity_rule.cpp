@@ -107,7 +107,8 @@ std::vector<std::string> foreign_module_names(const std::vector<std::string>& mo
   return sorted_unique(std::move(names));
 }
 
-std::vector<std::string> merged_names(std::vector<std::string> a, const std::vector<std::string>& b) {
+std::vector<std::string> merged_names(std::vector<std::string> a,
+                                      const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return sorted_unique(std::move(a));
 }

@@ -44,7 +44,8 @@ std::vector<std::string> foreign_module_names(const std::vector<std::string>& mo
 std::string file_name_of(std::string_view path);
 
 // Unions two lists of names: each once, sorted, at most kMaxInjected.
-std::vector<std::string> merged_names(std::vector<std::string> a, const std::vector<std::string>& b);
+std::vector<std::string> merged_names(std::vector<std::string> a,
+                                      const std::vector<std::string>& b);
 
 // A short text of one look, for a change and its log line: "traced", "injected: a.so, b.so",
 // "traced; injected: a.so", or "none".

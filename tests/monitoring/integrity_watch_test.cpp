@@ -33,8 +33,7 @@ TEST(IntegrityWatch, EachChangeOnceAfterTheBaseline) {
   EXPECT_THAT(watch.observe(1, true, look(true), "t0").changes, IsEmpty());
   auto found = watch.observe(1, true, look(false), "t1");
   ASSERT_EQ(found.changes.size(), 1u);
-  EXPECT_EQ(found.changes[0].dump(),
-            R"({"at":"t1","what":"integrity","from":true,"to":"none"})");
+  EXPECT_EQ(found.changes[0].dump(), R"({"at":"t1","what":"integrity","from":true,"to":"none"})");
   EXPECT_THAT(found.lines,
               ElementsAre("  ⚠️ Agent integrity changed: no tracer or injected library"));
   // The same look at every later check: nothing more.
@@ -45,7 +44,8 @@ TEST(IntegrityWatch, EachChangeOnceAfterTheBaseline) {
   ASSERT_EQ(found.changes.size(), 1u);
   EXPECT_EQ(found.changes[0]["from"], false);
   EXPECT_EQ(found.changes[0]["to"], "traced; injected: libhook.so");
-  EXPECT_THAT(found.lines, ElementsAre("  🚨 Agent integrity changed: traced; injected: libhook.so"));
+  EXPECT_THAT(found.lines,
+              ElementsAre("  🚨 Agent integrity changed: traced; injected: libhook.so"));
   EXPECT_THAT(watch.observe(1, true, look(true, {"libhook.so"}), "t5").lines, IsEmpty());
   // A new session takes a new baseline; outside a session nothing is kept.
   EXPECT_THAT(watch.observe(2, true, look(false), "t6").changes, IsEmpty());

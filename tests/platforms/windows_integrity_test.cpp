@@ -42,8 +42,7 @@ TEST(WindowsIntegrity, ADebuggerByEitherCallIsTraced) {
 TEST(WindowsIntegrity, ModulesFromOutsideTheSystemAndAgentFoldersByFileName) {
   FakeWin32Api api;
   api.exe_path = "C:\\Users\\student\\AppData\\Local\\Programs\\Vantorix\\vantorix-agent.exe";
-  api.modules = {api.exe_path,
-                 "C:\\Users\\student\\AppData\\Local\\Programs\\Vantorix\\helper.dll",
+  api.modules = {api.exe_path, "C:\\Users\\student\\AppData\\Local\\Programs\\Vantorix\\helper.dll",
                  "C:\\Windows\\System32\\ntdll.dll",
                  "C:\\Windows\\WinSxS\\amd64_microsoft.windows.common-controls\\comctl32.dll",
                  "C:\\Users\\student\\Desktop\\cheat\\overlay_hook.dll"};

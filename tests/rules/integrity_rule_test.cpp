@@ -21,7 +21,7 @@ TEST(IntegrityRule, TracerPidIsReadFromItsLineOnly) {
   } cases[] = {
       {"Name:\tagent\nState:\tS (sleeping)\nTracerPid:\t0\nUid:\t1000\n", 0L},
       {"Name:\tagent\nTracerPid:\t4321\n", 4321L},
-      {"TracerPid:\t77", 77L},  // no line end
+      {"TracerPid:\t77", 77L},                           // no line end
       {"Name:\tTracerPid: 5\nUid:\t0\n", std::nullopt},  // a process named to look like it
       {"Name:\tagent\n", std::nullopt},
       {"TracerPid:\t-1\n", std::nullopt},
@@ -47,15 +47,16 @@ TEST(IntegrityRule, PreloadListsGiveFileNamesOnceSorted) {
 }
 
 TEST(IntegrityRule, WindowsModulesOutsideTrustedFoldersAreNamed) {
-  const std::vector<std::string> trusted = {"C:\\Windows", "C:\\Users\\s\\AppData\\Local\\Programs\\Vantorix\\"};
+  const std::vector<std::string> trusted = {"C:\\Windows",
+                                            "C:\\Users\\s\\AppData\\Local\\Programs\\Vantorix\\"};
   const std::vector<std::string> modules = {
       "C:\\Users\\s\\AppData\\Local\\Programs\\Vantorix\\vantorix-agent.exe",
-      "C:\\WINDOWS\\System32\\ntdll.dll",                       // case differs
-      "c:/windows/system32/kernel32.dll",                       // forward slashes
-      "C:\\Windows2\\evil.dll",                                 // a prefix of the name only
+      "C:\\WINDOWS\\System32\\ntdll.dll",  // case differs
+      "c:/windows/system32/kernel32.dll",  // forward slashes
+      "C:\\Windows2\\evil.dll",            // a prefix of the name only
       "C:\\Users\\s\\Downloads\\hook64.dll",
       "\\\\?\\C:\\tools\\HOOK64.DLL",
-      "C:\\Users\\s\\Downloads\\hook64.dll",                    // once
+      "C:\\Users\\s\\Downloads\\hook64.dll",  // once
   };
   EXPECT_THAT(foreign_module_names(modules, trusted),
               ElementsAre("HOOK64.DLL", "evil.dll", "hook64.dll"));
