@@ -73,7 +73,7 @@ class FakeWin32Api : public Win32Api {
   bool debugger_present() override { return debugger; }
   bool remote_debugger_present() override;
   std::vector<std::string> loaded_module_paths() override;
-  std::string windows_folder() override { return windows; }
+  std::string windows_folder() override { return windows_dir; }
   std::uint32_t verify_own_signature() override;
 
   // --- set-up and inspection ---
@@ -171,7 +171,7 @@ class FakeWin32Api : public Win32Api {
                                       "C:\\Windows\\SYSTEM32\\ntdll.dll",
                                       "C:\\Windows\\System32\\KERNEL32.DLL"};
   std::uint32_t modules_error = 0;
-  std::string windows = "C:\\Windows";
+  std::string windows_dir = "C:\\Windows";
   std::uint32_t signature_result = kTrustNoSignature;
   std::uint32_t signature_error = 0;
 
