@@ -62,13 +62,22 @@ function portTaken() {
 // test: a private PID namespace (its own /proc) whose first process is the agent, so ending it
 // ends everything inside; `setpriv --pdeathsig` kills `unshare` when this runner dies (an
 // unhandled error, a kill), and `--kill-child` passes that on to the agent.
-const ISOLATION = ['setpriv', '--pdeathsig', 'KILL', '--', 'unshare', '--user',
-                   '--map-current-user', '--pid', '--fork', '--mount-proc', '--kill-child', '--'];
-let isolationWorks;
-function isolated() {
-  isolationWorks ??= spawnSync(ISOLATION[0], [...ISOLATION.slice(1), 'true'],
-                               { stdio: 'ignore', timeout: 10000 }).status === 0;
-  return isolationWorks;
+const DEATH_SIGNAL = ['setpriv', '--pdeathsig', 'KILL', '--'];
+const ISOLATION = [...DEATH_SIGNAL, 'unshare', '--user', '--map-current-user', '--pid', '--fork',
+                   '--mount-proc', '--kill-child', '--'];
+let wrapper;
+// The private namespace where the system allows one; otherwise (as the C++ tests do) a note,
+// and the death signal alone, so that the agent still ends with the runner.
+function agentWrapper() {
+  if (wrapper) return wrapper;
+  const works = spawnSync(ISOLATION[0], [...ISOLATION.slice(1), 'true'],
+                          { stdio: 'ignore', timeout: 10000 }).status === 0;
+  if (!works) {
+    console.error('note: the machine\'s own processes are in view of the agent (no private PID ' +
+                  'namespace: unshare --user --pid failed)');
+  }
+  wrapper = works ? ISOLATION : DEATH_SIGNAL;
+  return wrapper;
 }
 
 // Every agent started here, ended when this runner ends however it ends (the namespace and the
@@ -88,10 +97,6 @@ process.once('exit', () => {
 // own processes.
 export async function startAgent(agentBinary) {
   if (await portAnswers(AGENT_PORT)) portTaken();
-  if (!isolated()) {
-    throw new Error('cannot give the agent a private PID namespace (unshare --user --pid); ' +
-                    'it would judge every process of this machine');
-  }
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantorix-e2e-'));
   const home = path.join(work, 'home');
   fs.mkdirSync(home);
@@ -101,7 +106,8 @@ export async function startAgent(agentBinary) {
   const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
                 XDG_DATA_HOME: path.join(home, '.local/share') };
   delete env.DISPLAY;
-  const child = spawn(ISOLATION[0], [...ISOLATION.slice(1), binary],
+  const command = agentWrapper();
+  const child = spawn(command[0], [...command.slice(1), binary],
                       { cwd: work, env, stdio: ['ignore', 'pipe', 'pipe'] });
   running.add(child);
   let output = '';
@@ -127,8 +133,8 @@ export async function startAgent(agentBinary) {
     output: () => output,
     async stop() {
       // unshare passes no signal on, so Ctrl+C goes to the agent itself (its one child);
-      // whatever is left ends with the namespace.
-      const agentPid = childOf(child.pid);
+      // whatever is left ends with the namespace. Without the namespace the agent is the child.
+      const agentPid = command === ISOLATION ? childOf(child.pid) : child.pid;
       if (agentPid) process.kill(agentPid, 'SIGINT');
       const timer = setTimeout(() => child.kill('SIGKILL'), agentPid ? 10000 : 0);
       await exited;
