@@ -16,6 +16,7 @@ set(windows_unit_tests
   rules/browser_automation_rule_test.cpp
   rules/clipboard_rules_test.cpp
   rules/hidden_window_rule_test.cpp
+  rules/integrity_rule_test.cpp
   rules/site_rules_test.cpp
   monitoring/processes_test.cpp
   persistence/short_browser_test.cpp
@@ -24,6 +25,7 @@ set(windows_unit_tests
   platforms/windows_command_line_test.cpp
   platforms/windows_environment_test.cpp
   platforms/windows_hidden_window_test.cpp
+  platforms/windows_integrity_test.cpp
   platforms/windows_utf16_text_test.cpp
   platforms/windows_window_scan_test.cpp
   server/http_request_test.cpp

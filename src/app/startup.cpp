@@ -24,6 +24,7 @@
 #include "core/state.h"
 #include "monitoring/browsers_check.h"
 #include "monitoring/environment_watch.h"
+#include "monitoring/integrity.h"
 #include "monitoring/scanner.h"
 #include "persistence/exam_data.h"
 #include "platforms/agent_port_probe.h"
@@ -141,6 +142,13 @@ void agent_main(int argc, char** argv) {
     log("  Warning: Desktop check failed: " + error_text(std::current_exception()));
   }
   if (const std::string line = process_setup_line(); !line.empty()) log(line);
+  try {
+    // The executable's hash and signature are taken once, of the file as it was started.
+    (void)executable_sha256();
+    (void)own_signature();
+  } catch (...) {
+    log("  Warning: Integrity check failed: " + error_text(std::current_exception()));
+  }
   try {
     // The virtual-machine verdict is taken here, once; a session a launch URL started takes
     // this look as its baseline.

@@ -22,6 +22,7 @@ EnvironmentReport check_environment() {
   report.remote_control = platform.remote_control();
   report.checked_at = iso_now();
   report.hidden_windows = platform.hidden_windows();
+  report.integrity = check_integrity();
   return report;
 }
 
@@ -60,6 +61,7 @@ Json environment_record(const EnvironmentReport& report, ChangeList changes) {
   record["changes"] = std::move(changes.changes);
   record["changes_dropped"] = changes.dropped;
   record["hidden_windows"] = hidden_windows_record(report.hidden_windows);
+  record["integrity"] = integrity_member(report.integrity);
   return record;
 }
 

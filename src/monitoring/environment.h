@@ -3,6 +3,7 @@
 
 #include "core/json.h"
 #include "monitoring/change_log.h"
+#include "monitoring/integrity.h"
 #include "platforms/environment_checks.h"
 #include "rules/hidden_window_rule.h"
 
@@ -15,6 +16,7 @@ struct EnvironmentReport {
   RemoteControlFinding remote_control;
   std::string checked_at;
   HiddenWindowList hidden_windows;
+  IntegrityReport integrity;
 };
 
 // Displays and remote control found afresh through this system's back-end; the virtual-machine
@@ -27,7 +29,7 @@ const VirtualMachineVerdict& virtual_machine_verdict();
 std::string environment_line(const EnvironmentReport& report);
 
 // The /environment reply: displays, virtual_machine, remote_control, checked_at, changes,
-// changes_dropped, hidden_windows.
+// changes_dropped, hidden_windows, integrity.
 Json environment_record(const EnvironmentReport& report, ChangeList changes);
 
 }  // namespace vantorix

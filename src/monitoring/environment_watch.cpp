@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/state.h"
 #include "monitoring/hidden_window_watch.h"
+#include "monitoring/integrity.h"
 
 namespace vantorix {
 
@@ -80,6 +81,7 @@ EnvironmentReport check_environment_for_session() {
   EnvironmentReport report = check_environment();
   for (const auto& line : environment_watch().observe(ticket, report)) log(line);
   note_hidden_windows(ticket.session, ticket.active, report);
+  note_integrity(ticket.session, ticket.active, report.integrity, report.checked_at);
   return report;
 }
 

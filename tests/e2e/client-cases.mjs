@@ -3,8 +3,10 @@
 // session is taken over by a new tab through start({takeOver: true}); a page of another origin
 // sends 100 no-cors requests while the exam page polls, and the exam page never hears "Rate
 // limit exceeded"; a stand-in for a newer agent (version "2.2", a finding type the document does
-// not list) serves a page that works, and a start reply that fails the check leaves no secret in
-// the error.
+// not list, with members of its own) serves a page that works, an error reply that quotes the
+// secret and a start reply that fails the check leave no secret in the error, and a take-over
+// whose second start the stand-in refuses stops the released session; an original tab frozen
+// (CDP Page.setWebLifecycleState) still keeps its id from its copy.
 // Usage: node client-cases.mjs <vantorix-agent> <unpacked client package>
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -41,15 +43,22 @@ async function openPage(context, url = EXAM) {
 
 // A stand-in for a newer agent: every reply as the agent sends it, with a newer version, a
 // finding type the document does not list and members it does not know.
-const STAND_IN_SECRET = 'f0'.repeat(32);
+// Not shaped like the real agent's (64 hex digits): the client must remove it by value.
+const STAND_IN_SECRET = 'stand-in-session-secret-2f9c';
+const TAKE_OVER_SECRET = 'stand-in-take-over-secret-81d4';
 function standIn() {
   let starts = 0;
+  let detailedCalls = 0;
+  const seen = [];
   const replies = {
     'GET /discover': () => ({ app: 'vantorix-agent', version: '2.2', port: 47890, protocol: 'vantorix://',
                               protocol_registered: true, exam_active: false, instance_locked: false,
                               secure: true, safe_mode: true, features: ['browsers'] }),
-    'POST /start': () => {
+    'POST /start': (req, body) => {
       starts += 1;
+      // The take-over: a start without a tab id is served, this tab's own start refused.
+      if (starts === 3) return { ...untabbed(), secret: TAKE_OVER_SECRET };
+      if (starts === 4) return [403, { error: 'Rate limit exceeded', success: false }];
       const reply = { started: true, session_token: 'page-token', secret: STAND_IN_SECRET,
                       locked_tab_id: 'x', clean: false, blocked_apps: [], ai_tabs: [],
                       ai_extensions: [{ name: 'Claude Code', editor: 'VS Code', type: 'mcp_server' }] };
@@ -60,27 +69,44 @@ function standIn() {
                             session_token: 'page-token', blocked_apps: [], ai_tabs: [],
                             ai_extensions: [{ name: 'Claude Code', editor: 'VS Code', type: 'mcp_server' }],
                             screenshot_count: 0, markdown_paste_count: 0, uptime_seconds: 12 }),
-    'GET /detailed': () => ({ timestamp: '2026-12-16T09:30:00', clean: false, blocked_apps: [],
+    'GET /detailed': (req) => (++detailedCalls === 2
+      // A proxy or a newer agent that quotes the request in its error.
+      ? [500, { error: `Internal error serving X-Agent-Secret: ${req.headers['x-agent-secret']}`,
+                success: false, request: { headers: req.headers } }]
+      : { timestamp: '2026-12-16T09:30:00', clean: false, blocked_apps: [],
                               ai_tabs: {}, ai_extensions: [{ name: 'Claude Code', editor: 'VS Code',
-                                                             path: '/x', type: 'mcp_server' }],
+                                                             path: '/x', type: 'mcp_server' },
+                                                           { type: 'browser_assistant', browser: 'Edge',
+                                                             product: 'Copilot', pids: [41, 42] }],
                               screenshot_detected: false, screenshot_count: 0, markdown_paste: null,
                               markdown_paste_count: 0,
                               violations: [{ type: 'screen_recording', timestamp: '2026-12-16T09:29:00' }] }),
     'POST /stop': () => ({ stopped: true, screenshot_count: 0, markdown_paste_count: 0, violations: [],
                            blocked_apps_seen: 0 }),
   };
-  return http.createServer((req, res) => {
+  const server = http.createServer((req, res) => {
     const cors = { 'Access-Control-Allow-Origin': req.headers.origin ?? 'http://localhost:5174',
                    'Access-Control-Allow-Methods': 'GET, POST, OPTIONS',
                    'Access-Control-Allow-Headers': 'Content-Type, X-Agent-Secret, X-Tab-Id' };
     if (req.method === 'OPTIONS') return res.writeHead(200, cors).end();
     const make = replies[`${req.method} ${req.url}`];
-    req.resume();
+    let body = '';
+    req.on('data', (d) => { body += d; });
     req.on('end', () => {
-      res.writeHead(make ? 200 : 404, { ...cors, 'Content-Type': 'application/json' });
-      res.end(JSON.stringify(make ? make() : { error: 'Not found', success: false }));
+      seen.push({ method: req.method, url: req.url, tab: req.headers['x-tab-id'] ?? null,
+                  secret: req.headers['x-agent-secret'] ?? null, body });
+      const made = make ? make(req, body) : [404, { error: 'Not found', success: false }];
+      const [status, reply] = Array.isArray(made) ? made : [200, made];
+      res.writeHead(status, { ...cors, 'Content-Type': 'application/json' });
+      res.end(JSON.stringify(reply));
     });
   });
+  server.seen = seen;
+  return server;
+}
+function untabbed() {
+  return { started: true, session_token: 'page-token', secret: STAND_IN_SECRET, locked_tab_id: null,
+           clean: true, blocked_apps: [], ai_tabs: [], ai_extensions: [] };
 }
 
 let browser;
@@ -112,11 +138,14 @@ try {
     await poller.done;
     out.polled = polled;
     out.detailed = await window.settle(agent.detailed());
+    out.quoting = await window.settle(agent.detailed());
     out.stop = await window.settle(agent.stop());
     // A start whose reply fails the check: the agent has started a session, the page keeps it.
     out.brokenStart = await window.settle(agent.start({ examId: 'newer' }));
     out.hasSessionAfterBrokenStart = agent.hasSession;
     out.stopAfterBrokenStart = await window.settle(agent.stop());
+    out.takeOver = await window.settle(agent.start({ examId: 'newer', takeOver: true }));
+    out.hasSessionAfterTakeOver = agent.hasSession;
     out.storage = JSON.stringify({ ...sessionStorage, ...localStorage });
     return out;
   }, standInUrl);
@@ -128,7 +157,18 @@ try {
   assert.equal(n.start.value.secret, undefined);
   assert.equal(n.status.value.ai_extensions[0].type, 'mcp_server');
   assert.deepEqual(n.polled, ['mcp_server']);
-  assert.equal(n.detailed.value.violations[0].type, 'screen_recording');
+  assert.deepEqual(n.detailed.value.violations[0],
+                   { type: 'unknown', reported_type: 'screen_recording',
+                     members: { type: 'screen_recording', timestamp: '2026-12-16T09:29:00' } });
+  assert.equal(n.detailed.value.ai_extensions[0].reported_type, 'mcp_server');
+  assert.deepEqual(n.detailed.value.ai_extensions[1],
+                   { type: 'unknown', reported_type: 'browser_assistant',
+                     members: { type: 'browser_assistant', browser: 'Edge', product: 'Copilot', pids: [41, 42] } });
+  assert.equal(n.quoting.kind, 'agent_failed');
+  assert.equal(n.quoting.agentMessage, 'Internal error serving X-Agent-Secret: [hidden]');
+  for (const form of [...n.quoting.forms, n.quoting.message, JSON.stringify(n.quoting.reply)]) {
+    assert.ok(!String(form).includes(STAND_IN_SECRET), `the secret in ${form}`);
+  }
   assert.ok(n.stop.ok, JSON.stringify(n.stop));
   assert.equal(n.brokenStart.kind, 'reply_mismatch');
   assert.match(n.brokenStart.message, /reply\.clean is string, expected boolean/);
@@ -138,8 +178,18 @@ try {
   }
   assert.equal(n.hasSessionAfterBrokenStart, true);
   assert.ok(n.stopAfterBrokenStart.ok, 'the page stops the session the broken reply started');
-  console.log('newer agent: version 2.2 and finding type "mcp_server" read; broken start reply:',
-              n.brokenStart.message, '(no secret in its error)');
+  // The take-over: the released session is stopped with its secret, and the error says so.
+  assert.equal(n.takeOver.kind, 'take_over_failed', JSON.stringify(n.takeOver));
+  assert.equal(n.takeOver.sessionLeftUnlocked, false);
+  assert.equal(n.takeOver.causeKind, 'rate_limited');
+  assert.equal(n.hasSessionAfterTakeOver, false);
+  const takeOverRequests = newer.seen.slice(-3).map((r) => `${r.method} ${r.url} tab:${r.tab !== null}`);
+  assert.deepEqual(takeOverRequests, ['POST /start tab:false', 'POST /start tab:true', 'POST /stop tab:false']);
+  assert.equal(newer.seen.at(-1).secret, TAKE_OVER_SECRET);
+  console.log('newer agent: version 2.2, finding types "mcp_server" and "browser_assistant" (kept as ' +
+              'unknown, with its members) read; an error quoting the secret:', n.quoting.message,
+              '; broken start reply:', n.brokenStart.message, '(no secret in either error); take-over ' +
+              'refused at its second start:', n.takeOver.message);
   passed += 1;
   await page.close();
 
@@ -187,6 +237,49 @@ try {
   await keepReplies(originalReplies);
   await copy.close();
   await original.close();
+
+  // 2b. The original tab frozen (as Chromium freezes a background tab), then its copy opened:
+  // a frozen page answers no question, but it still holds its tab id's lock.
+  const frozen = await openPage(context);
+  const frozenReplies = collectAgentReplies(frozen);
+  const f = await frozen.evaluate(async () => {
+    window.agent = new window.AgentClient();
+    return { start: await window.settle(window.agent.start({ examId: 'frozen-exam', sessionToken: 's1' })),
+             tab: window.agent.tabId, locks: typeof navigator.locks?.request === 'function' };
+  });
+  assert.ok(f.start.ok, JSON.stringify(f.start));
+  assert.ok(f.locks, 'Chromium has Web Locks');
+  const cdp = await context.newCDPSession(frozen);
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  // The copy starts with the original's stored id, as "Duplicate tab" copies sessionStorage.
+  const frozenCopy = await context.newPage();
+  await frozenCopy.addInitScript((id) => sessionStorage.setItem('vantorix-agent-tab-id', id), f.tab);
+  await frozenCopy.goto(EXAM);
+  await frozenCopy.waitForFunction(() => window.ready === true);
+  const fc = await frozenCopy.evaluate(async () => {
+    const agent = new window.AgentClient();
+    const out = { storedAtLoad: window.storedTabIdAtLoad };
+    out.start = await window.settle(agent.start({ examId: 'frozen-exam', sessionToken: 's1' }));
+    out.tab = agent.tabId;
+    return out;
+  });
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  assert.equal(fc.storedAtLoad, f.tab, 'the copy started with the original\'s stored id');
+  assert.notEqual(fc.tab, f.tab, 'the copy made an id of its own');
+  assert.equal(fc.start.kind, 'session_in_other_tab', JSON.stringify(fc.start));
+  const thawed = await frozen.evaluate(async () => ({
+    status: await window.settle(window.agent.status()),
+    stop: await window.settle(window.agent.stop()),
+  }));
+  assert.ok(thawed.status.ok && thawed.status.value.exam_active, JSON.stringify(thawed.status));
+  assert.ok(thawed.stop.ok);
+  console.log(`frozen original: its copy (${fc.tab.slice(0, 12)}...) got its own id and was refused ` +
+              `(${fc.start.kind}) while the original (${f.tab.slice(0, 12)}...) was frozen; thawed, ` +
+              'the original read and stopped its session');
+  passed += 1;
+  await keepReplies(frozenReplies);
+  await frozenCopy.close();
+  await frozen.close();
 
   // 3. A closed exam tab, and the exam opened again in a new tab.
   const first = await openPage(context);

@@ -74,9 +74,9 @@ TEST_F(Environment, ReportsWhatTheChecksFoundWithAndWithoutASession) {
   Json e = environment();
   std::vector<std::string> keys;
   for (auto it = e.begin(); it != e.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"displays", "virtual_machine", "remote_control", "checked_at",
-                                      "changes", "changes_dropped", "hidden_windows"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"displays", "virtual_machine", "remote_control",
+                                            "checked_at", "changes", "changes_dropped",
+                                            "hidden_windows", "integrity"}));
   // X11 and Wayland have no attribute that hides a window from capture.
   EXPECT_EQ(e["hidden_windows"].dump(), R"({"supported":false,"windows":[]})");
   EXPECT_EQ(e["displays"].dump(),

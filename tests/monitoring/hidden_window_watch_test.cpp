@@ -135,13 +135,14 @@ TEST(HiddenWindowWatch, ThroughTheEnvironmentCheckIntoTheSessionsChanges) {
   EXPECT_EQ(changes[0]["to"], "KeePassXC.exe (Vault)");
   EXPECT_EQ(changes[1]["to"], "helper.exe ()");
   Json record = environment_record(report, list);
-  EXPECT_EQ(record.back().dump(),
+  EXPECT_EQ(record["hidden_windows"].dump(),
             R"({"supported":true,"windows":[{"process":"KeePassXC.exe","pid":101,)"
             R"("title":"Vault","capture":"excluded","topmost":false,"click_through":false,)"
             R"("in_taskbar":false,"overlay":false},{"process":"helper.exe","pid":102,)"
             R"("title":"","capture":"excluded","topmost":true,"click_through":false,)"
             R"("in_taskbar":false,"overlay":true}]})");
-  EXPECT_EQ(std::prev(record.end()).key(), "hidden_windows");
+  EXPECT_EQ(std::prev(record.end(), 2).key(), "hidden_windows");
+  EXPECT_EQ(std::prev(record.end()).key(), "integrity");
   EXPECT_TRUE(state().snapshot().violations.empty()) << "nothing changes the scan's verdict";
 
   state().stop_exam();

@@ -154,6 +154,21 @@ int FakeWin32Api::system_metric(int index) {
 
 std::string FakeWin32Api::module_file_name() { return exe_path; }
 
+bool FakeWin32Api::remote_debugger_present() {
+  if (remote_debugger_error != 0) fail(remote_debugger_error);
+  return remote_debugger;
+}
+
+std::vector<std::string> FakeWin32Api::loaded_module_paths() {
+  if (modules_error != 0) fail(modules_error);
+  return modules;
+}
+
+std::uint32_t FakeWin32Api::verify_own_signature() {
+  if (signature_error != 0) fail(signature_error);
+  return signature_result;
+}
+
 std::optional<std::string> FakeWin32Api::environment(const std::string& name) {
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;

@@ -72,6 +72,11 @@ class FakeWin32Api : public Win32Api {
                                                    const std::string& name) override;
   std::uint32_t current_session_id() override { return session_id; }
   std::string process_command_line(std::uint32_t pid) override;
+  bool debugger_present() override { return debugger; }
+  bool remote_debugger_present() override;
+  std::vector<std::string> loaded_module_paths() override;
+  std::string windows_folder() override { return windows_dir; }
+  std::uint32_t verify_own_signature() override;
 
   // --- set-up and inspection ---
   // Mutex creation fails with this error code (0: succeeds).
@@ -161,6 +166,18 @@ class FakeWin32Api : public Win32Api {
   std::string exe_path = "C:\\Program Files\\Vantorix\\vantorix-agent.exe";
   std::map<std::string, std::string> env;
   std::string profile = "C:\\Users\\student";
+  // The agent's own integrity: a debugger (IsDebuggerPresent, CheckRemoteDebuggerPresent), the
+  // loaded modules, WinVerifyTrust's answer; each look fails with its error when set.
+  bool debugger = false;
+  bool remote_debugger = false;
+  std::uint32_t remote_debugger_error = 0;
+  std::vector<std::string> modules = {"C:\\Program Files\\Vantorix\\vantorix-agent.exe",
+                                      "C:\\Windows\\SYSTEM32\\ntdll.dll",
+                                      "C:\\Windows\\System32\\KERNEL32.DLL"};
+  std::uint32_t modules_error = 0;
+  std::string windows_dir = "C:\\Windows";
+  std::uint32_t signature_result = kTrustNoSignature;
+  std::uint32_t signature_error = 0;
 
  private:
   struct Key {

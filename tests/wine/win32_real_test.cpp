@@ -99,6 +99,25 @@ TEST(RealWin32, SnapshotAndModuleNameShowThisProgram) {
   EXPECT_TRUE(seen) << own;
 }
 
+// The agent's look at itself through the real calls: no debugger, this program's own module and
+// the system's among the loaded ones, and an unsigned test program said to be one.
+TEST(RealWin32, IntegrityLooksAtThisProgram) {
+  Win32Api& api = system_win32_api();
+  EXPECT_FALSE(api.debugger_present());
+  EXPECT_FALSE(api.remote_debugger_present());
+  const std::vector<std::string> modules = api.loaded_module_paths();
+  ASSERT_FALSE(modules.empty());
+  EXPECT_EQ(modules.front(), api.module_file_name());
+  const std::string windows = api.windows_folder();
+  bool system_module = false;
+  for (const std::string& m : modules) {
+    system_module = system_module || (m.size() > windows.size() &&
+                                      _strnicmp(m.c_str(), windows.c_str(), windows.size()) == 0);
+  }
+  EXPECT_TRUE(system_module) << windows;
+  EXPECT_EQ(api.verify_own_signature(), Win32Api::kTrustNoSignature);
+}
+
 TEST(RealWin32, CommandLinesOfThisAndAnotherProcess) {
   Win32Api& api = system_win32_api();
   std::string own;

@@ -57,6 +57,22 @@ function resolve(ref) {
   return ref.slice(2).split('/').reduce((node, key) => node?.[key], doc);
 }
 
+// The member that names each form of a oneOf (every form an object giving it a different fixed
+// value, as `type` does for findings), or null. A newer agent may send a form the document does
+// not list yet: the client keeps such an entry as an `unknown` one instead of failing the reply.
+function tagOf(choices) {
+  const forms = choices.map((c) => (c.$ref ? resolve(c.$ref) : c));
+  if (forms.length < 2 || forms.some((f) => f?.type !== 'object' || !f.properties)) return null;
+  for (const name of Object.keys(forms[0].properties)) {
+    const values = forms.map((f) => f.properties[name]?.const);
+    if (values.every((v) => typeof v === 'string') && new Set(values).size === values.length &&
+        forms.every((f) => f.required?.includes(name))) {
+      return { name, values };
+    }
+  }
+  return null;
+}
+
 // A schema with its references inlined, reduced to the kept keywords. A reference beside other
 // keywords (the document narrows an error's text that way) is combined with them by allOf.
 function shape(schema, depth = 0) {
@@ -78,6 +94,10 @@ function shape(schema, depth = 0) {
         Object.entries(value).map(([name, s]) => [name, shape(s, depth + 1)]));
     } else if (key === 'items' || (key === 'additionalProperties' && typeof value === 'object')) {
       kept[key] = shape(value, depth + 1);
+    } else if (key === 'oneOf' && tagOf(value)) {
+      const { name, values } = tagOf(value);
+      kept.tag = name;
+      kept.cases = Object.fromEntries(values.map((v, i) => [v, shape(value[i], depth + 1)]));
     } else if (key === 'oneOf' || key === 'anyOf' || key === 'allOf') {
       kept[key] = value.map((s) => shape(s, depth + 1));
     } else if (key !== 'additionalProperties') {

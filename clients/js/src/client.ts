@@ -1,11 +1,11 @@
 // One object per exam page: finds the agent, starts a session locked to this tab, and reads the
 // session back. The session secret lives in a private field of this object only; it is never
 // written to any storage, handed to the page, nor put in an error.
-import { AgentError, refusalKind, withoutSecret } from './errors.js';
+import { AgentError, refusalKind } from './errors.js';
 import { errorReply, replies } from './generated/replies.js';
 import type { AbortSignalLike, FetchLike, FetchRequest, PermissionStateText } from './platform.js';
 import { runPoll, type Poller, type PollOptions, type Sleep } from './poll.js';
-import { mismatch } from './shape.js';
+import { mismatch, withUnknownEntries } from './shape.js';
 import { TabIdentity } from './tab.js';
 import type { Browsers, Coverage, Discovery, Environment, ScanResult, StartRequest, Started, Status,
               Stopped } from './types.js';
@@ -92,6 +92,8 @@ function sameValue(a: unknown, b: unknown): boolean {
 export class AgentClient {
   readonly baseUrl: string;
   #secret: string | null = null;
+  // Every secret this client has held: an error never carries any of them.
+  readonly #secrets = new Set<string>();
   // The session token of the session this page started, to tell when another start replaced it.
   #sessionToken: unknown = null;
   #agentVersion: string | null = null;
@@ -147,19 +149,13 @@ export class AgentClient {
     const body: StartRequest = {};
     if (options.examId !== undefined) body.exam_id = options.examId;
     if (options.sessionToken !== undefined) body.session_token = options.sessionToken;
-    if (options.takeOver) {
-      // A start without a tab id replaces a tab-locked session; its secret is kept until the
-      // next start replaces it, so a failure in between leaves the page a session to stop.
-      // It carries no exam id: the identity store counts the start that follows.
-      await this.#start({ operation: 'start', id: 'startSession', method: 'POST', path: '/start',
-                          headers: { 'Content-Type': 'application/json' }, body: '{}',
-                          signal: options.signal });
-    }
-    const started = await this.#start({
+    const ownStart: Call = {
       operation: 'start', id: 'startSession', method: 'POST', path: '/start', tab: true,
       headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
       signal: options.signal,
-    });
+    };
+    const started = options.takeOver ? await this.#takeOver(ownStart)
+                                     : await this.#start(ownStart);
     const { secret: _secret, ...rest } = started;
     return rest;
   }
@@ -268,8 +264,47 @@ export class AgentClient {
       const secret = (reply as { secret?: unknown } | null)?.secret;
       if (typeof secret !== 'string' || secret === '') return;
       this.#secret = secret;
+      this.#secrets.add(secret);
       this.#sessionToken = (reply as { session_token?: unknown }).session_token ?? null;
     });
+  }
+
+  // The agent has no one-request take-over: a start without a tab id replaces a tab-locked session
+  // and leaves it locked to no tab, and a later request with a tab id does not lock it. So: that
+  // start (without the exam id: the identity store counts the start that follows), then this
+  // tab's own. When the second fails, the released session is stopped, and the error says
+  // whether that worked: an unlocked session is never left behind unannounced.
+  async #takeOver(ownStart: Call): Promise<Started> {
+    await this.#start({ operation: 'start', id: 'startSession', method: 'POST', path: '/start',
+                        headers: { 'Content-Type': 'application/json' }, body: '{}',
+                        signal: ownStart.signal });
+    const released = this.#secret;
+    try {
+      return await this.#start(ownStart);
+    } catch (error) {
+      // A reply that fails the check after the agent started this tab's session is no
+      // take-over failure: the session is locked here.
+      if (this.#secret !== released) throw error;
+      const cause = error instanceof AgentError ? error : undefined;
+      let leftUnlocked = false;
+      try {
+        await this.#withSecret({ operation: 'start', id: 'stopSession', method: 'POST',
+                                 path: '/stop' });
+        this.#endSession();
+      } catch (stopError) {
+        // Refused: another start replaced the released session already, so it is not ours.
+        leftUnlocked = !(stopError instanceof AgentError &&
+                         (stopError.kind === 'secret_refused' || stopError.kind === 'no_session'));
+      }
+      const why = cause ? ` (${cause.kind}: ${cause.message})` : '';
+      throw new AgentError('take_over_failed', leftUnlocked
+        ? `The session was released from the other tab but could not be locked to this one${why}; ` +
+          'it runs on, locked to no tab, and this page can still stop it'
+        : `The session was released from the other tab but could not be locked to this one${why}; ` +
+          'it was stopped', { operation: 'start', status: cause?.status,
+                              agentMessage: cause?.agentMessage, reply: cause?.reply, cause: error,
+                              hidden: this.#hidden, sessionLeftUnlocked: leftUnlocked });
+    }
   }
 
   async #withSecret<T>(call: Call): Promise<T> {
@@ -286,6 +321,10 @@ export class AgentClient {
       }
       throw error;
     }
+  }
+
+  get #hidden(): string[] {
+    return [...this.#secrets];
   }
 
   #aborted(call: Call, cause: unknown): AgentError {
@@ -334,11 +373,12 @@ export class AgentClient {
     const parsed = parseJson(text);
     if (!parsed.ok) {
       throw new AgentError('reply_mismatch', `The agent's reply to ${target} is not JSON`,
-                           { operation: call.operation, status, reply: text });
+                           { operation: call.operation, status, reply: text,
+                             hidden: this.#hidden });
     }
     const reply = parsed.value;
     if (status === 200) keep?.(reply);
-    const details = { operation: call.operation, status, reply: withoutSecret(reply) };
+    const details = { operation: call.operation, status, reply, hidden: this.#hidden };
     const shapes = replies[call.id] ?? {};
     const shape = shapes[String(status)];
     if (shape !== undefined) {
@@ -347,7 +387,7 @@ export class AgentClient {
         throw new AgentError('reply_mismatch', `The agent's ${status} reply to ${target} does not ` +
                              `have the form this client reads: ${problem}`, details);
       }
-      if (status === 200) return reply as T;
+      if (status === 200) return withUnknownEntries(reply, shape) as T;
       // A tab conflict, the only other reply with a shape of its own.
       const message = (reply as { message: string }).message;
       const kind = call.id === 'startSession' ? 'session_in_other_tab' : 'tab_conflict';

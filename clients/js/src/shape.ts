@@ -17,6 +17,9 @@ export type Shape =
       oneOf?: Shape[];
       anyOf?: Shape[];
       allOf?: Shape[];
+      /** A oneOf whose forms are told apart by this member's fixed text; `cases` by that text. */
+      tag?: string;
+      cases?: Record<string, Shape>;
     };
 
 function typeOf(value: unknown): string {
@@ -65,6 +68,17 @@ export function mismatch(value: unknown, shape: Shape, where = 'reply'): string 
       if (problem) return problem;
     }
   }
+  if (shape.tag !== undefined) {
+    if (!isObject) return `${where} is ${typeOf(value)}, expected object`;
+    const tag = (value as Record<string, unknown>)[shape.tag];
+    if (typeof tag !== 'string') return `${where}.${shape.tag} is ${typeOf(tag)}, expected string`;
+    // A form this client does not know is let through whole; see withUnknownEntries.
+    const known = shape.cases?.[tag];
+    if (known !== undefined) {
+      const problem = mismatch(value, known, where);
+      if (problem) return problem;
+    }
+  }
   for (const part of shape.allOf ?? []) {
     const problem = mismatch(value, part, where);
     if (problem) return problem;
@@ -75,4 +89,48 @@ export function mismatch(value: unknown, shape: Shape, where = 'reply'): string 
     if (!problems.includes(null)) return problems[0] ?? `${where} matches none of its forms`;
   }
   return null;
+}
+
+/** An entry of a form the client does not know (a newer agent's finding type), as the typed
+ *  result carries it: the agent's name for the form and all its members, untouched. */
+export interface UnknownEntry {
+  type: 'unknown';
+  reported_type: string;
+  members: Record<string, unknown>;
+}
+
+/** A reply that matches `shape`, with each entry of an unknown form replaced by an
+ *  `UnknownEntry` (for tags other than `type`, the tag member says 'unknown'). */
+export function withUnknownEntries(value: unknown, shape: Shape, depth = 0): unknown {
+  if (shape === true || shape === false || depth > 64) return value;
+  if (Array.isArray(value)) {
+    return shape.items === undefined ? value
+                                     : value.map((item) => withUnknownEntries(item, shape.items!, depth + 1));
+  }
+  if (typeOf(value) !== 'object') return value;
+  let object = value as Record<string, unknown>;
+  if (shape.tag !== undefined) {
+    const tag = String(object[shape.tag]);
+    const known = shape.cases?.[tag];
+    if (known === undefined) {
+      return { [shape.tag]: 'unknown', [`reported_${shape.tag}`]: tag, members: { ...object } };
+    }
+    object = withUnknownEntries(object, known, depth + 1) as Record<string, unknown>;
+  }
+  if (shape.properties || shape.additionalProperties) {
+    const copy: Record<string, unknown> = {};
+    for (const [name, member] of Object.entries(object)) {
+      const memberShape = shape.properties?.[name] ?? shape.additionalProperties;
+      copy[name] = memberShape === undefined ? member : withUnknownEntries(member, memberShape, depth + 1);
+    }
+    object = copy;
+  }
+  for (const part of shape.allOf ?? []) {
+    object = withUnknownEntries(object, part, depth + 1) as Record<string, unknown>;
+  }
+  for (const choices of [shape.oneOf, shape.anyOf]) {
+    const fitting = choices?.find((choice) => mismatch(object, choice) === null);
+    if (fitting !== undefined) object = withUnknownEntries(object, fitting, depth + 1) as Record<string, unknown>;
+  }
+  return object;
 }

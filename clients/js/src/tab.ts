@@ -1,14 +1,57 @@
 // This tab's id. It is kept in sessionStorage so that a reloaded page is still the same tab to
 // the agent. The browser copies sessionStorage into a tab made by "Duplicate tab" or
-// window.open, so at load the page asks the other live pages of the site, over a
-// BroadcastChannel, whether one of them holds the same id: one that does (and was loaded earlier)
-// answers, and this page, being the copy, makes a new id. The agent's tab lock then refuses the
+// window.open, so a page must tell such a copy apart. Each page holds a Web Lock named after its
+// id for its whole life: a frozen or busy original still holds it, a closed or reloaded one
+// releases it. A page that cannot take its stored id's lock within a short wait is the copy and
+// makes a new id. Where the browser has no Web Locks, the page asks the site's other live pages
+// over a BroadcastChannel instead, and one holding the same id (loaded earlier) answers; that
+// needs the original to run, so it is only the fallback. The agent's tab lock then refuses the
 // copy while the original keeps its session.
 
 const TAB_ID_KEY = 'vantorix-agent-tab-id';
 const CHANNEL_NAME = 'vantorix-agent-tab-id';
-/** How long a new page waits for a live page holding its id to answer. */
+/** How long a new page waits for a live page holding its id to answer, or for its stored id's
+ *  lock (a reloaded page's predecessor lets go of it as it unloads). */
 export const TAB_QUESTION_MS = 200;
+const LOCK_PREFIX = 'vantorix-agent-tab-';
+
+interface LockManagerLike {
+  request(name: string, options: { signal?: AbortSignal }, hold: () => Promise<void>): Promise<unknown>;
+}
+
+function lockManager(): LockManagerLike | null {
+  try {
+    const locks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
+    return locks && typeof locks.request === 'function' ? locks : null;
+  } catch {
+    return null;
+  }
+}
+
+// The ids whose lock this page holds (or is taking): clients of one page share them.
+const heldHere = new Map<string, Promise<boolean>>();
+
+// Takes the lock of `id` and holds it until the page goes away; false when another page holds it
+// past `waitMs`.
+function holdForPage(locks: LockManagerLike, id: string, waitMs: number): Promise<boolean> {
+  const known = heldHere.get(id);
+  if (known) return known;
+  const taken = new Promise<boolean>((resolve) => {
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), waitMs);
+    locks.request(LOCK_PREFIX + id, { signal: controller.signal }, () => {
+      clearTimeout(timer);
+      resolve(true);
+      return new Promise<void>(() => {});
+    }).catch(() => {
+      clearTimeout(timer);
+      heldHere.delete(id);
+      resolve(false);
+    });
+  });
+  heldHere.set(id, taken);
+  return taken;
+}
 
 interface Question {
   question: string;
@@ -77,6 +120,16 @@ export class TabIdentity {
     const kept = readStored(storage);
     this.#id = kept ?? makeTabId();
     if (kept === null) store(storage, this.#id);
+    const locks = lockManager();
+    if (locks) {
+      this.ready = holdForPage(locks, this.#id, TAB_QUESTION_MS).then(async (held) => {
+        if (held) return;
+        this.#id = makeTabId();
+        store(storage, this.#id);
+        await holdForPage(locks, this.#id, TAB_QUESTION_MS);
+      }, () => undefined);
+      return;
+    }
     const Channel = globalThis.BroadcastChannel;
     if (typeof Channel !== 'function') {
       this.ready = Promise.resolve();

@@ -68,7 +68,75 @@ test('a newer agent is read: another version, words the document lacks, more mem
   const s = await agent.status();
   assert.equal(s.ai_extensions[0].type, 'mcp_server');
   assert.equal(s.uptime, 5);
-  assert.equal((await agent.detailed()).violations[0].type, 'screen_share');
+  // A violation type this client does not know is kept as an unknown entry with all it said.
+  assert.deepEqual((await agent.detailed()).violations[0],
+                   { type: 'unknown', reported_type: 'screen_share',
+                     members: { type: 'screen_share', timestamp: '2026-12-16T09:30:00', app: 'x' } });
+});
+
+test('finding types the client does not know, with members of their own, are kept as unknown entries', async () => {
+  const assistant = { type: 'browser_assistant', browser: 'Edge', product: 'Copilot', pids: [4, 5] };
+  const report = { ...scan, clean: false, future_member: { nested: true },
+                   ai_extensions: [{ name: 'Cody', editor: 'VS Code', folder: 'cody', path: '/x',
+                                     type: 'extension', marketplace: 'open-vsx' }, assistant],
+                   violations: [{ type: 'markdown_paste', timestamp: '2026-12-16T09:30:00', patterns: ['x'] },
+                                { type: 'screen_recording', since: 3 }] };
+  const newerStart = { ...started, exam_id: 'e', session_count: 2, is_first_session: false,
+                       device_id: 'd', identity_violations: [{ type: 'DEVICE_SWITCH', severity: 'HIGH' }] };
+  const { fetch } = scriptedFetch([reply(200, newerStart), reply(200, report)]);
+  const agent = new AgentClient({ fetch, tabId: 't' });
+  const session = await agent.start({ examId: 'e' });
+  assert.deepEqual(session.identity_violations,
+                   [{ type: 'unknown', reported_type: 'DEVICE_SWITCH',
+                      members: { type: 'DEVICE_SWITCH', severity: 'HIGH' } }]);
+  const result = await agent.detailed();
+  assert.equal(result.ai_extensions[0].type, 'extension', 'a known type stays as it is');
+  assert.equal(result.ai_extensions[0].marketplace, 'open-vsx', 'with its added member');
+  assert.deepEqual(result.ai_extensions[1], { type: 'unknown', reported_type: 'browser_assistant',
+                                              members: assistant });
+  assert.equal(result.violations[0].type, 'markdown_paste');
+  assert.equal(result.violations[1].reported_type, 'screen_recording');
+  assert.deepEqual(result.future_member, { nested: true });
+  // Still a mismatch: a known type with a known member of the wrong type, or no type text.
+  const wrong = [
+    { ...scan, ai_extensions: [{ name: 'Cody', editor: 'VS Code', folder: 3, path: '/x', type: 'extension' }] },
+    { ...scan, violations: [{ type: 'clipboard_screenshot' }] },
+    { ...scan, violations: [{ type: 7, timestamp: 'x' }] },
+    { ...scan, violations: ['screen_recording'] },
+  ];
+  for (const body of wrong) {
+    const scripted = scriptedFetch([reply(200, started), reply(200, body)]);
+    const other = new AgentClient({ fetch: scripted.fetch, tabId: 't' });
+    await other.start();
+    assert.equal((await failure(other.detailed())).kind, 'reply_mismatch', JSON.stringify(body));
+  }
+});
+
+test('an error reply that quotes the secret puts it in no part of the error', async () => {
+  // The secret by value, whatever its form (a stand-in's secret need not be 64 hex digits), and
+  // anything shaped like one.
+  const odd = 'not-hex-but-secret-42';
+  for (const key of [secret, odd]) {
+    const quoting = [
+      reply(500, { error: `Internal error for X-Agent-Secret: ${key}`, success: false }),
+      reply(403, { error: `Invalid session secret ${key}`, success: false }),
+      reply(404, { error: `Not found: /detailed?secret=${key}`, success: false }),
+      reply(418, { echo: { 'X-Agent-Secret': key }, [key]: 1 }),
+      reply(502, `<html>proxy could not forward ${key}</html>`),
+      reply(200, { ...scan, clean: `x${key}` }),
+    ];
+    for (const answer of quoting) {
+      const { fetch } = scriptedFetch([reply(200, { ...started, secret: key }), answer]);
+      const agent = new AgentClient({ fetch, tabId: 't' });
+      await agent.start();
+      const error = await failure(agent.detailed());
+      const forms = [String(error), error.message, error.stack, JSON.stringify(error),
+                     String(error.agentMessage), JSON.stringify(error.reply),
+                     inspect(error, { depth: 10 })];
+      for (const form of forms) assert.ok(!form.includes(key), `secret in ${form}`);
+      if (answer.status === 500) assert.equal(error.agentMessage, 'Internal error for X-Agent-Secret: [hidden]');
+    }
+  }
 });
 
 test('a start reply that fails the check keeps the secret and puts it in no error', async () => {

@@ -88,17 +88,44 @@ test('a start refused by the tab lock has its own kind; takeOver moves the sessi
   assert.equal(requests[3].headers['X-Agent-Secret'], secret, 'the second start\'s secret');
 });
 
-test('a take-over whose second start fails leaves the first start\'s session to the page', async () => {
-  const untabbed = { ...started, secret: 'cd'.repeat(32), locked_tab_id: null };
-  const { fetch, requests } = scriptedFetch([reply(200, untabbed),
-                                             reply(403, { error: 'Rate limit exceeded', success: false }),
-                                             reply(200, { stopped: true, screenshot_count: 0,
-                                                          markdown_paste_count: 0, violations: [] })]);
+test('a take-over whose second start fails stops the released session, or says it runs unlocked', async () => {
+  const released = 'cd'.repeat(32);
+  const untabbed = { ...started, secret: released, locked_tab_id: null };
+  const limited = reply(403, { error: 'Rate limit exceeded', success: false });
+  const stopped = reply(200, { stopped: true, screenshot_count: 0, markdown_paste_count: 0, violations: [] });
+  const locked = reply(409, { error: 'instance_locked',
+                              message: 'Exam is already active in another tab. Only one instance allowed.',
+                              locked_tab_id: 'tab-bbbb...' });
+  const cases = [
+    // Stopped: no session is left, locked or not.
+    { script: [reply(200, untabbed), limited, stopped], leftUnlocked: false, hasSession: false },
+    // Another tab started in between: the released session is gone already.
+    { script: [reply(200, untabbed), locked, reply(403, { error: 'Invalid session secret', success: false })],
+      leftUnlocked: false, hasSession: false },
+    // The stop fails too: the unlocked session runs on, and the page can still stop it.
+    { script: [reply(200, untabbed), limited, limited], leftUnlocked: true, hasSession: true },
+  ];
+  for (const c of cases) {
+    const { fetch, requests } = scriptedFetch([...c.script]);
+    const agent = new AgentClient({ fetch, tabId: 'tab-1' });
+    await assert.rejects(agent.start({ takeOver: true }), (e) => {
+      assert.equal(e.kind, 'take_over_failed');
+      assert.equal(e.sessionLeftUnlocked, c.leftUnlocked);
+      assert.match(e.message, c.leftUnlocked ? /runs on, locked to no tab/ : /was stopped/);
+      assert.equal(e.cause.kind, c.script[1].status === 409 ? 'session_in_other_tab' : 'rate_limited');
+      return true;
+    });
+    assert.equal(requests[2].url.endsWith('/stop'), true);
+    assert.equal(requests[2].headers['X-Agent-Secret'], released);
+    assert.equal(agent.hasSession, c.hasSession, JSON.stringify(c.script[2]));
+  }
+  // A second start that the agent carried out but whose reply fails the check: the session is
+  // this tab's, nothing is stopped.
+  const { fetch, requests } = scriptedFetch([reply(200, untabbed), reply(200, { ...started, clean: 'x' })]);
   const agent = new AgentClient({ fetch, tabId: 'tab-1' });
-  await assert.rejects(agent.start({ takeOver: true }), (e) => e.kind === 'rate_limited');
+  await assert.rejects(agent.start({ takeOver: true }), (e) => e.kind === 'reply_mismatch');
+  assert.equal(requests.length, 2);
   assert.equal(agent.hasSession, true);
-  await agent.stop();
-  assert.equal(requests[2].headers['X-Agent-Secret'], 'cd'.repeat(32));
 });
 
 test('browsers() reads the browser checks with this tab\'s id, guarded like environment()', async () => {

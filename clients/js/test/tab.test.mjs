@@ -87,3 +87,80 @@ test('storage that throws (a sandboxed frame) still gives an id', async () => {
   assert.match(agent.tabId, /^tab-[0-9a-f]{32}$/);
   agent.close();
 });
+
+// The browser's Web Locks, shared by the pages of a site: a lock another page holds is granted
+// here only once that page lets go.
+function fakeLocks() {
+  const held = new Set();
+  const waiting = [];
+  const grant = (name, hold) => {
+    held.add(name);
+    Promise.resolve(hold({ name })).finally(() => release(name));
+  };
+  const release = (name) => {
+    held.delete(name);
+    const next = waiting.findIndex((w) => w.name === name);
+    if (next >= 0) waiting.splice(next, 1)[0].grant();
+  };
+  const locks = {
+    request(name, options, hold) {
+      return new Promise((resolve, reject) => {
+        const take = () => grant(name, async (lock) => resolve(await hold(lock)));
+        if (!held.has(name)) return take();
+        const entry = { name, grant: take };
+        waiting.push(entry);
+        options.signal?.addEventListener('abort', () => {
+          waiting.splice(waiting.indexOf(entry), 1);
+          reject(new DOMException('aborted', 'AbortError'));
+        });
+      });
+    },
+  };
+  Object.defineProperty(globalThis, 'navigator', { value: { locks }, configurable: true, writable: true });
+  return {
+    held,
+    // Another page holding `name` (a frozen original never lets go by itself).
+    holdElsewhere(name) {
+      let done;
+      grant(name, () => new Promise((resolve) => { done = resolve; }));
+      return () => done();
+    },
+    remove() { Object.defineProperty(globalThis, 'navigator', { value: undefined, configurable: true, writable: true }); },
+  };
+}
+
+test('with Web Locks: a copy of a frozen original gets its own id; a reload or a closed original keeps it', async () => {
+  const locks = fakeLocks();
+  try {
+    const lockOf = (id) => `vantorix-agent-tab-${id}`;
+    // The original holds its id's lock and answers nothing (frozen): the copy still tells.
+    const frozenId = 'tab-' + 'a'.repeat(32);
+    locks.holdElsewhere(lockOf(frozenId));
+    const storage = fakeSessionStorage([['vantorix-agent-tab-id', frozenId]]);
+    const copy = new AgentClient();
+    await copy.ready;
+    assert.notEqual(copy.tabId, frozenId);
+    assert.deepEqual(storage.contents, [['vantorix-agent-tab-id', copy.tabId]]);
+    assert.ok(locks.held.has(lockOf(copy.tabId)), 'the copy holds its own id\'s lock');
+    const second = new AgentClient();
+    await second.ready;
+    assert.equal(second.tabId, copy.tabId, 'a second client of the page shares the id');
+    // A reload: the old page lets go of the lock while the new one waits for it.
+    const reloadedId = 'tab-' + 'b'.repeat(32);
+    const letGo = locks.holdElsewhere(lockOf(reloadedId));
+    fakeSessionStorage([['vantorix-agent-tab-id', reloadedId]]);
+    const reloaded = new AgentClient();
+    setTimeout(letGo, 30);
+    await reloaded.ready;
+    assert.equal(reloaded.tabId, reloadedId);
+    // The original was closed: nobody holds the lock.
+    const closedId = 'tab-' + 'c'.repeat(32);
+    fakeSessionStorage([['vantorix-agent-tab-id', closedId]]);
+    const reopened = new AgentClient();
+    await reopened.ready;
+    assert.equal(reopened.tabId, closedId);
+    for (const a of [copy, second, reloaded, reopened]) a.close();
+  } finally {
+    locks.remove();
+  }
+});

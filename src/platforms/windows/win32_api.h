@@ -150,6 +150,21 @@ class Win32Api {
   // (NtQueryInformationProcess with ProcessCommandLineInformation). Throws when the process has
   // gone or denies access.
   virtual std::string process_command_line(std::uint32_t pid) = 0;
+
+  // --- The agent's own integrity (read-only looks at itself) ---
+  // IsDebuggerPresent.
+  virtual bool debugger_present() = 0;
+  // CheckRemoteDebuggerPresent on this process. Throws when the call fails.
+  virtual bool remote_debugger_present() = 0;
+  // Full paths of the modules loaded into this process (a Toolhelp module snapshot). Throws
+  // when no snapshot can be taken.
+  virtual std::vector<std::string> loaded_module_paths() = 0;
+  // The Windows folder (GetWindowsDirectoryW): System32, SysWOW64 and WinSxS lie inside it.
+  virtual std::string windows_folder() = 0;
+  // WinVerifyTrust's result for this executable's Authenticode signature (0: trusted;
+  // kTrustNoSignature: not signed), without asking the user or the network.
+  static constexpr std::uint32_t kTrustNoSignature = 0x800B0100;  // TRUST_E_NOSIGNATURE
+  virtual std::uint32_t verify_own_signature() = 0;
 };
 
 // The real calls; exists only in Windows builds.

@@ -11,6 +11,7 @@
 #include "platforms/windows/clipboard_checks.h"
 #include "platforms/windows/environment_probe.h"
 #include "platforms/windows/hidden_window_scan.h"
+#include "platforms/windows/integrity_probe.h"
 #include "platforms/windows/url_scheme_registry.h"
 #include "platforms/windows/windows_backend.h"
 
@@ -108,6 +109,10 @@ DisplayLayout WindowsBackend::display_layout() { return windows_display_layout(a
 VirtualMachineVerdict WindowsBackend::virtual_machine() { return windows_virtual_machine(api_); }
 
 RemoteControlFinding WindowsBackend::remote_control() { return windows_remote_control(api_); }
+
+IntegrityFindings WindowsBackend::integrity() { return windows_integrity(api_); }
+
+SignatureState WindowsBackend::code_signature() { return windows_signature(api_); }
 
 HiddenWindowList WindowsBackend::hidden_windows() {
   return scan_hidden_windows(api_, hidden_windows_warning_);

@@ -21,6 +21,7 @@ function advice(kind: AgentErrorKind): string {
     case 'reply_mismatch': return 'Tell your teacher.';
     case 'agent_failed': return 'Restart the Vantorix Agent.';
     case 'aborted': return '';
+    case 'take_over_failed': return 'Reload the exam page.';
     default: {
       // Every kind is handled above: a new kind breaks this line.
       const unhandled: never = kind;
@@ -50,8 +51,13 @@ export async function run(): Promise<string> {
     const images: number = status.screenshot_count;
     const report: ScanResult = await agent.detailed();
     const titles: Record<string, string> = report.ai_tabs;
+    // A violation of a type this client does not know is an `unknown` entry with all it said.
+    const when: string[] = report.violations.map((v) => (v.type === 'unknown' ? v.reported_type
+                                                                               : v.timestamp));
     const environment: Environment = await agent.environment({ signal: controller.signal });
     const displays: number = environment.displays.count;
+    const traced: boolean | null = environment.integrity.traced;
+    const sha: string | null = environment.integrity.executable_sha256;
     const browsers: Browsers = await agent.browsers({ signal: controller.signal });
     const tabs: string[] = browsers.open_tabs.map((t) => t.host);
     const coverage = await agent.coverage();
@@ -66,7 +72,7 @@ export async function run(): Promise<string> {
     for (const v of stopped.violations) {
       if (v.type === 'markdown_paste') v.patterns.join(',');
     }
-    return [version, newer, lockedTo, images, titles, displays, tabs, bogus, apiVersion].join(' ');
+    return [version, newer, lockedTo, images, titles, when, displays, traced, sha, tabs, bogus, apiVersion].join(' ');
   } catch (error) {
     if (error instanceof AgentError) return advice(error.kind) + (error.agentMessage ?? '');
     throw error;
