@@ -1,14 +1,17 @@
 // The /browsers reply's records, the session's findings and the start-up line. Privacy: only
-// hits are named; the other extensions are counted, the other tabs never leave the report.
+// hits are named; the other extensions are counted, the other tabs never leave the report, and a
+// tab that is a hit is named by its site and host, never by its title. The findings' details are
+// also log lines: what in them came from outside goes through log_value.
 #include <algorithm>
 
+#include "core/log_excerpt.h"
 #include "monitoring/browser_report.h"
 
 namespace vantorix {
 namespace {
 
 std::string where(const std::string& browser, const std::string& profile) {
-  return browser + " (" + profile + ")";
+  return browser + " (" + log_value(profile) + ")";
 }
 
 std::string source_status(const BrowserProfile& p, const char* what) {
@@ -43,7 +46,8 @@ Json open_tab_record(const OpenTabFinding& h) {
   Json r = Json::object();
   r["browser"] = h.browser;
   r["profile"] = h.profile;
-  r["title"] = h.title;
+  r["site"] = h.site;
+  r["matched"] = h.matched;
   r["host"] = h.host;
   r["keyword"] = h.keyword;
   return r;
@@ -113,22 +117,24 @@ std::string named(std::vector<std::string> names) {
 std::vector<BrowserFinding> browser_findings(const BrowsersReport& r) {
   std::vector<BrowserFinding> out;
   for (const AiExtensionFinding& h : r.ai_extensions) {
-    out.push_back({"ai_extension", h.product.product + " extension \"" + h.extension.name +
-                                       "\" in " + where(h.browser, h.profile) +
-                                       (h.extension.enabled ? "" : ", disabled")});
+    out.push_back({"ai_extension",
+                   h.product.product + " extension \"" + log_value(h.extension.name) + "\" in " +
+                       where(h.browser, h.profile) + (h.extension.enabled ? "" : ", disabled")});
   }
   for (const OpenTabFinding& h : r.open_tabs) {
     out.push_back({"open_tab", h.site + " tab open in " + where(h.browser, h.profile)});
   }
   for (const AutomationFinding& h : r.automation) {
     std::string switches;
-    for (const std::string& e : h.evidence) switches += (switches.empty() ? "" : " ") + e;
+    for (const std::string& e : h.evidence) {
+      switches += (switches.empty() ? "" : " ") + log_value(e);
+    }
     out.push_back({"automation", h.browser + " (pid " + std::to_string(h.pid) +
                                      ") started for remote control: " + switches});
   }
   for (const AiBrowserFinding& h : r.ai_browsers) {
-    out.push_back(
-        {"ai_browser", h.name + " running (" + h.process + ", pid " + std::to_string(h.pid) + ")"});
+    out.push_back({"ai_browser", h.name + " running (" + log_value(h.process) + ", pid " +
+                                     std::to_string(h.pid) + ")"});
   }
   for (const BuiltInAiFinding& h : r.built_in_ai) {
     if (h.state == "in_use") {

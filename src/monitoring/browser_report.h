@@ -55,13 +55,15 @@ struct AiExtensionFinding {
   AiExtensionProduct product;
 };
 
+// A tab that shows a blocked site. Never its title: a page's title may name the student's mail
+// or documents, and the site's name says what an exam needs.
 struct OpenTabFinding {
   std::string browser;
   std::string profile;
-  std::string title;
+  std::string site;     // the site's display name
+  std::string matched;  // "host" or "title" (a tab with no host)
   std::string host;
-  std::string keyword;
-  std::string site;  // the site's display name, for the session's changes
+  std::string keyword;  // the domain or the title words that matched
 };
 
 struct AutomationFinding {

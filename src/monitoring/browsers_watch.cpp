@@ -1,5 +1,7 @@
 #include "monitoring/browsers_watch.h"
 
+#include "core/log_excerpt.h"
+
 namespace vantorix {
 
 std::vector<std::string> BrowsersWatch::observe(std::uint64_t session, bool active,
@@ -43,12 +45,12 @@ std::vector<std::string> BrowserWarnings::lines(const BrowsersReport& report) {
     for (const BrowserSource& s : p.sources) {
       if (s.status.rfind("unreadable", 0) != 0) continue;
       warn(s.what + '\n' + s.status, "  Warning: Browser " + s.what + " of " + p.browser + " (" +
-                                         p.profile + ") " + s.status);
+                                         log_value(p.profile) + ") " + log_value(s.status));
     }
   }
   if (report.processes_problem) {
     warn("processes\n" + *report.processes_problem,
-         "  Warning: Browser check: processes unreadable: " + *report.processes_problem);
+         "  Warning: Browser check: processes unreadable: " + log_value(*report.processes_problem));
   }
   return out;
 }

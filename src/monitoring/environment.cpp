@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/log_excerpt.h"
 #include "core/timestamps.h"
 #include "platforms/platform_backend.h"
 
@@ -41,7 +42,7 @@ std::string environment_line(const EnvironmentReport& report) {
   line += vm.detected ? vm.vendor.value_or("yes") : (vm.evidence.empty() ? "unknown" : "none");
   const RemoteControlFinding& rc = report.remote_control;
   line += "; remote control: ";
-  line += rc.detected ? rc.evidence.front() : (rc.checked ? "none" : "unknown");
+  line += rc.detected ? log_value(rc.evidence.front()) : (rc.checked ? "none" : "unknown");
   return line;
 }
 

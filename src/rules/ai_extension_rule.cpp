@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "core/ascii.h"
+#include "core/text_words.h"
 
 namespace vantorix {
 namespace {
-
-bool word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
 
 // Calls `fn` for each piece of `text` between separators.
 template <typename Fn>
@@ -34,23 +30,29 @@ bool has_sequence(const std::vector<std::string>& words, const std::vector<std::
   return std::search(words.begin(), words.end(), seq.begin(), seq.end()) != words.end();
 }
 
-bool has_context_word(const std::vector<std::string>& words) {
-  return std::any_of(AI_CONTEXT_WORDS.begin(), AI_CONTEXT_WORDS.end(),
-                     [&](std::string_view w) { return has_word(words, w); });
+// A word beside the pattern's own words that says AI: any of `context`.
+bool has_context_word(const std::vector<std::string>& words, const std::vector<std::string>& own,
+                      std::span<const std::string_view> context) {
+  return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+    return !has_word(own, w) &&
+           std::find(context.begin(), context.end(), std::string_view(w)) != context.end();
+  });
 }
 
 bool pattern_matches(std::string_view pattern, const std::vector<std::string>& words) {
-  if (pattern.front() == '~') {
-    const std::vector<std::string> seq = name_words(pattern.substr(1));
+  if (pattern.front() == '~' || pattern.front() == '!') {
+    const std::vector<std::string> seq = text_words(pattern.substr(1));
     if (!has_sequence(words, seq)) return false;
-    return words == seq || has_context_word(words);
+    if (words == seq) return true;
+    return pattern.front() == '~' ? has_context_word(words, seq, AI_CONTEXT_WORDS)
+                                  : has_context_word(words, seq, AI_STRONG_CONTEXT_WORDS);
   }
   if (pattern.find('+') != std::string_view::npos) {
     bool all = true;
     for_each_piece(pattern, '+', [&](std::string_view w) { all = all && has_word(words, w); });
     return all;
   }
-  return has_sequence(words, name_words(pattern));
+  return has_sequence(words, text_words(pattern));
 }
 
 bool id_listed(std::string_view ids, std::string_view id) {
@@ -62,31 +64,17 @@ bool id_listed(std::string_view ids, std::string_view id) {
 
 }  // namespace
 
-std::vector<std::string> name_words(std::string_view name) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : name) {
-    if (word_char(c)) {
-      word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
 std::optional<AiExtensionHit> match_ai_extension(std::string_view id, std::string_view name,
                                                  std::span<const AiBrowserExtensionRow> rows) {
   if (!id.empty()) {
     for (const AiBrowserExtensionRow& row : rows) {
-      if (id_listed(row.chrome_ids, id) || id_listed(row.firefox_ids, id)) {
+      if (id_listed(row.chrome_ids, id) || id_listed(row.edge_ids, id) ||
+          id_listed(row.firefox_ids, id)) {
         return AiExtensionHit{row.product, row.kind};
       }
     }
   }
-  const std::vector<std::string> words = name_words(name);
+  const std::vector<std::string> words = text_words(name);
   if (words.empty()) return std::nullopt;
   for (const AiBrowserExtensionRow& row : rows) {
     bool hit = false;

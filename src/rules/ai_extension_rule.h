@@ -15,15 +15,11 @@ struct AiExtensionHit {
   std::string_view kind;
 };
 
-// Looks up an extension by its store id first, then by its display name (whole words, case
-// ignored: "Mail" or "Detail" never contain "ai"). Nothing for an extension the table does not
-// name.
+// Looks up an extension by its store id first, then by its display name (whole words as
+// text_words splits them, case ignored: "Mail" or "Detail" never contain "ai", while "ChatGPT4"
+// and "ChatGPT™" hold "chatgpt"). Nothing for an extension the table does not name.
 std::optional<AiExtensionHit> match_ai_extension(std::string_view id, std::string_view name);
 std::optional<AiExtensionHit> match_ai_extension(std::string_view id, std::string_view name,
                                                  std::span<const AiBrowserExtensionRow> rows);
-
-// The words of a name as the matcher sees them: runs of letters and digits, ASCII lower-cased
-// (other characters split words; bytes of non-ASCII letters stay inside their word).
-std::vector<std::string> name_words(std::string_view name);
 
 }  // namespace vantorix

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "config/known_hidden_windows.h"
+#include "core/ascii.h"
+#include "core/log_excerpt.h"
 #include "core/utf8.h"
 
 namespace vantorix {
@@ -25,7 +28,37 @@ HiddenWindow listed(std::int64_t id, const std::string& process, std::int64_t pi
   return w;
 }
 
+bool names_process(std::string_view processes, std::string_view process) {
+  while (!processes.empty()) {
+    const std::size_t bar = processes.find('|');
+    if (ascii_iequals(processes.substr(0, bar), process)) return true;
+    if (bar == std::string_view::npos) break;
+    processes.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
+void mark_known(HiddenWindow& w, TableSystem system, std::int64_t layer) {
+  w.known = std::string(known_hidden_window(system, w.process, w.title, layer));
+  if (!w.known.empty()) w.overlay = false;
+}
+
 }  // namespace
+
+std::string_view known_hidden_window(TableSystem system, std::string_view process,
+                                     std::string_view title, std::int64_t layer) {
+  std::string title_lower;
+  for (const KnownHiddenWindowRow& row : KNOWN_HIDDEN_WINDOWS) {
+    if (row.system != system || !names_process(row.processes, process)) continue;
+    if (row.layer >= 0 && row.layer != layer) continue;
+    if (!row.title.empty()) {
+      if (title_lower.empty()) title_lower = to_lower(title);
+      if (title_lower.find(row.title) == std::string::npos) continue;
+    }
+    return row.name;
+  }
+  return {};
+}
 
 bool is_overlay(bool hidden, bool topmost, bool click_through, bool in_taskbar) {
   return hidden && topmost && (click_through || !in_taskbar);
@@ -51,6 +84,7 @@ std::optional<HiddenWindow> judge_windows_window(const WindowsWindowFacts& facts
   w.click_through = (facts.ex_style & kWsExLayered) && (facts.ex_style & kWsExTransparent);
   w.in_taskbar = windows_in_taskbar(facts.ex_style, facts.owned);
   w.overlay = is_overlay(true, w.topmost, w.click_through, w.in_taskbar);
+  mark_known(w, TableSystem::kWindows, -1);
   return w;
 }
 
@@ -61,6 +95,7 @@ std::optional<HiddenWindow> judge_macos_window(const MacosWindowFacts& facts) {
   w.click_through = facts.alpha < 1.0;
   w.in_taskbar = facts.in_dock;
   w.overlay = is_overlay(true, w.topmost, w.click_through, w.in_taskbar);
+  mark_known(w, TableSystem::kMacos, facts.layer);
   return w;
 }
 
@@ -82,6 +117,7 @@ Json hidden_windows_record(const HiddenWindowList& list) {
     item["click_through"] = w.click_through;
     item["in_taskbar"] = w.in_taskbar;
     item["overlay"] = w.overlay;
+    if (!w.known.empty()) item["known"] = w.known;
     windows.push_back(std::move(item));
   }
   Json record = Json::object();
@@ -91,7 +127,9 @@ Json hidden_windows_record(const HiddenWindowList& list) {
 }
 
 std::string hidden_window_label(const HiddenWindow& window) {
-  return window.process + " (" + first_code_points(window.title, kLabelTitle) + ")";
+  if (!window.known.empty()) return window.known + " (" + log_value(window.process) + ")";
+  return log_value(window.process) + " (" +
+         log_value(first_code_points(window.title, kLabelTitle)) + ")";
 }
 
 }  // namespace vantorix

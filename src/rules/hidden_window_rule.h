@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
+#include "core/target_system.h"
 
 namespace vantorix {
 
@@ -54,6 +56,7 @@ struct HiddenWindow {
   bool click_through = false;
   bool in_taskbar = false;
   bool overlay = false;
+  std::string known;  // what a known window is (a sharing toolbar, the Dock); empty for others
 };
 
 // The windows hidden from capture on this desktop; `supported` false where the system has no
@@ -75,11 +78,16 @@ bool is_overlay(bool hidden, bool topmost, bool click_through, bool in_taskbar);
 // otherwise not for a tool window, a window that never activates, or an owned window.
 bool windows_in_taskbar(std::uint32_t ex_style, bool owned);
 
+// What a window known to hide from capture for its own reasons is (KNOWN_HIDDEN_WINDOWS), or
+// empty. `title` in any case; `layer` -1 where the system has none.
+std::string_view known_hidden_window(TableSystem system, std::string_view process,
+                                     std::string_view title, std::int64_t layer);
+
 // The window as listed; nothing for a window that capture sees normally. Windows: the display
 // affinity (WDA_EXCLUDEFROMCAPTURE "excluded", WDA_MONITOR "blank"), WS_EX_TOPMOST, click-through
 // as WS_EX_LAYERED with WS_EX_TRANSPARENT. macOS: sharing state none; topmost above the normal
 // level; click-through as a see-through window (alpha below 1), as the list says nothing about
-// mouse events; in the taskbar as shown in the Dock.
+// mouse events; in the taskbar as shown in the Dock. A known window is never an overlay.
 std::optional<HiddenWindow> judge_windows_window(const WindowsWindowFacts& facts);
 std::optional<HiddenWindow> judge_macos_window(const MacosWindowFacts& facts);
 
@@ -87,10 +95,11 @@ std::optional<HiddenWindow> judge_macos_window(const MacosWindowFacts& facts);
 void order_hidden_windows(std::vector<HiddenWindow>& windows);
 
 // {supported, windows: [{process, pid, title, capture, topmost, click_through, in_taskbar,
-// overlay}]}.
+// overlay, known (only for a known window)}]}.
 Json hidden_windows_record(const HiddenWindowList& list);
 
-// "<process> (<title cut to 40>)": how log lines and changes name a hidden window.
+// "<process> (<title cut to 40>)", or "<known> (<process>)" for a known window: how log lines
+// and changes name a hidden window, its outside parts escaped for the log.
 std::string hidden_window_label(const HiddenWindow& window);
 
 }  // namespace vantorix

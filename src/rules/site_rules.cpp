@@ -45,17 +45,6 @@ Json browser_tab_rule(const std::vector<WindowEntry>& windows, const NameSet& br
       });
 }
 
-// A host holds a keyword as text; a keyword that is itself a domain ("x.com") only from the start
-// of one of the host's labels, so that "dropbox.com" is not taken for "x.com".
-bool host_holds(std::string_view host, std::string_view keyword) {
-  const bool domain = keyword.find('.') != std::string_view::npos;
-  for (std::size_t at = host.find(keyword); at != std::string_view::npos;
-       at = host.find(keyword, at + 1)) {
-    if (!domain || at == 0 || host[at - 1] == '.') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Json apply_browser_tab_rule(const std::vector<WindowEntry>& windows) {
@@ -66,17 +55,6 @@ Json apply_browser_tab_rule(const std::vector<WindowEntry>& windows) {
 Json apply_browser_tab_rule(const std::vector<WindowEntry>& windows,
                             std::span<const std::string_view> browsers) {
   return browser_tab_rule(windows, folded(browsers));
-}
-
-const BlockedSiteRow* blocked_site_of_tab(std::string_view title_lower,
-                                          std::string_view host_lower) {
-  for (const BlockedSiteRow& row : BLOCKED_SITES) {
-    if (title_lower.find(row.keyword) != std::string_view::npos ||
-        host_holds(host_lower, row.keyword)) {
-      return &row;
-    }
-  }
-  return nullptr;
 }
 
 Json apply_all_windows_rule(const std::vector<WindowEntry>& windows) {

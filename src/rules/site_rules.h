@@ -16,11 +16,6 @@ Json apply_browser_tab_rule(const std::vector<WindowEntry>& windows);
 Json apply_browser_tab_rule(const std::vector<WindowEntry>& windows,
                             std::span<const std::string_view> browsers);
 
-// The site a browser tab reveals: the first BLOCKED_SITES row whose keyword its title or its host
-// holds (both lower case), the same keywords as the window-title scan; nullptr for none.
-const BlockedSiteRow* blocked_site_of_tab(std::string_view title_lower,
-                                          std::string_view host_lower);
-
 // The all-windows rule: every window; site display name -> window title.
 Json apply_all_windows_rule(const std::vector<WindowEntry>& windows);
 

@@ -23,6 +23,11 @@ TEST(LogExcerpt, MakesClientTextVisibleAndShort) {
       {"\xC2\x9B"
        "31m \xC2\x85",
        300, "\\u009b31m \\u0085"},
+      // Bidirectional embeddings, overrides and isolates; their neighbours stay as they are.
+      {"a\xE2\x80\xAE"
+       "b\xE2\x81\xA6"
+       "c\xE2\x81\xA9\xE2\x80\xAA\xE2\x80\x8F\xE2\x80\xAF",
+       300, "a\\u202eb\\u2066c\\u2069\\u202a\xE2\x80\x8F\xE2\x80\xAF"},
       // Invalid UTF-8: one U+FFFD per maximal bad run.
       {"ok\xff\xfe!", 300, "ok\xEF\xBF\xBD\xEF\xBF\xBD!"},
       {"\xE2\x82!", 300, "\xEF\xBF\xBD!"},
@@ -47,6 +52,59 @@ TEST(LogExcerpt, AMegabyteBecomesAFewHundredBytes) {
   EXPECT_NE(out.find(kCut + std::to_string(huge.size()) + " bytes)"), std::string::npos);
   // Idempotent on its own output, so a quoted excerpt inside a logged message stays as it is.
   EXPECT_EQ(excerpt_for_log(out, out.size()), out);
+}
+
+// An outside value in a log line: one line however it is made, at most kLogValueChars characters.
+TEST(LogValue, EscapesEveryLineBreakingOrReorderingCharacterAndCuts) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {"ChatGPT\xE2\x84\xA2 Sidebar", "ChatGPT\xE2\x84\xA2 Sidebar"},
+      {"x\n[2026-12-18 10:00:00] \xE2\x9C\x85 CLEAN",
+       "x\\x0a[2026-12-18 10:00:00] \xE2\x9C\x85 CLEAN"},
+      {"a\rb\tc\x1b[31m\x7f", "a\\x0db\\x09c\\x1b[31m\\x7f"},
+      {"\xC2\x85next\xC2\x9b", "\\u0085next\\u009b"},
+      {"evil\xE2\x80\xAEtxt.exe", "evil\\u202etxt.exe"},
+      {"\xE2\x81\xA7x\xE2\x81\xA8", "\\u2067x\\u2068"},
+      {"bad\xff", "bad\xEF\xBF\xBD"},
+      {"", ""},
+      {std::string(120, 'a'), std::string(120, 'a')},
+      {std::string(121, 'a'), std::string(120, 'a') + ellipsis},
+      // Characters, not bytes, are counted; an escape counts as what it shows.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "\xE4\xB8\xAD";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 120; ++i) s += "\xE4\xB8\xAD";
+         return s;
+       }() +
+           ellipsis},
+      {std::string(30, '\n'),
+       [] {
+         std::string s;
+         for (int i = 0; i < 30; ++i) s += "\\x0a";
+         return s;
+       }()},
+      {std::string(31, '\n'),
+       [] {
+         std::string s;
+         for (int i = 0; i < 30; ++i) s += "\\x0a";
+         return s;
+       }() +
+           ellipsis},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(log_value(c.value), c.shown) << c.value;
+  }
+  // A megabyte costs no more than a short value.
+  const std::string huge = log_value(std::string(1 << 20, '\n'));
+  EXPECT_EQ(huge.find('\n'), std::string::npos);
+  EXPECT_LE(huge.size(), 4 * kLogValueChars + ellipsis.size());
 }
 
 }  // namespace

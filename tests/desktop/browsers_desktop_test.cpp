@@ -170,8 +170,8 @@ TEST_F(BrowsersDesktop, ChromiumExtensionBackgroundTabAndRemoteDebugging) {
   EXPECT_EQ(extensions[0]["enabled"], true);
   EXPECT_EQ(extensions[0]["product"], "ChatGPT");
   EXPECT_EQ(b["open_tabs"].dump(),
-            R"([{"browser":"Chromium","profile":"Default","title":"ChatGPT","host":"",)"
-            R"("keyword":"chatgpt"}])");
+            R"([{"browser":"Chromium","profile":"Default","site":"ChatGPT","matched":"title",)"
+            R"("host":"","keyword":"chatgpt"}])");
   EXPECT_EQ(with(b["automation"], "pid", browser_pid), Json::array());
   EXPECT_EQ(with(b["sources"], "browser", "Chromium")[0]["tabs"], "read") << b.dump(1);
   EXPECT_EQ(b.dump().find("exam.html"), std::string::npos) << "no URL, no other tab";
@@ -234,8 +234,8 @@ TEST_F(BrowsersDesktop, FirefoxBackgroundTabFromItsSessionFile) {
                                 page("exam.html"), page("chat.html")});
   Json b = browsers_until([](const Json& j) { return !j["open_tabs"].empty(); });
   EXPECT_EQ(b["open_tabs"].dump(),
-            R"([{"browser":"Firefox","profile":"exam-test","title":"ChatGPT","host":"",)"
-            R"("keyword":"chatgpt"}])")
+            R"([{"browser":"Firefox","profile":"exam-test","site":"ChatGPT","matched":"title",)"
+            R"("host":"","keyword":"chatgpt"}])")
       << b.dump(1);
   EXPECT_EQ(with(b["browsers"], "browser", "Firefox").dump(),
             R"([{"browser":"Firefox","profile":"exam-test","running":true}])");

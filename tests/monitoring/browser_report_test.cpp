@@ -96,13 +96,12 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
             R"({"browser":"Chrome","profile":"Default","id":"cccc","name":"Grammarly",)"
             R"("version":"14","enabled":false,"product":"Grammarly","kind":"writing"}])");
   EXPECT_EQ(j["other_extensions"], 2);
+  // The site open in three tabs of one profile is one finding.
   EXPECT_EQ(j["open_tabs"].dump(),
-            R"([{"browser":"Chrome","profile":"Default","title":"ChatGPT","host":"chatgpt.com",)"
-            R"("keyword":"chatgpt"},)"
-            R"({"browser":"Chrome","profile":"Default","title":"New chat","host":"chatgpt.com",)"
-            R"("keyword":"chatgpt"},)"
-            R"({"browser":"Firefox","profile":"default-release",)"
-            R"("title":"Brainly - homework help","host":"brainly.com","keyword":"brainly"}])");
+            R"([{"browser":"Chrome","profile":"Default","site":"ChatGPT","matched":"host",)"
+            R"("host":"chatgpt.com","keyword":"chatgpt.com"},)"
+            R"({"browser":"Firefox","profile":"default-release","site":"Brainly",)"
+            R"("matched":"host","host":"brainly.com","keyword":"brainly.com"}])");
   EXPECT_EQ(j["automation"].dump(),
             R"([{"browser":"Chrome","pid":11,"evidence":["--enable-automation"]}])");
   EXPECT_EQ(j["sources"].dump(),
@@ -117,6 +116,35 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
   EXPECT_EQ(browsers_line(r),
             "  Browsers: 2 profiles; AI extensions: ChatGPT, Grammarly; AI tabs: Brainly, ChatGPT; "
             "remote-controlled: Chrome");
+}
+
+// A tab is named by its site and host, never by its title: a title may name the student's mail
+// or documents. Without a host, the title decides by whole words and is still never sent.
+TEST(BrowserReport, TabsAreNamedBySiteNeverByTitle) {
+  FakeSources s;
+  BrowserProfile chrome = profile("Chrome", "Default");
+  chrome.tabs = {{"Inbox (3) - alice.smith@gmail.com - Gmail", "mail.google.com"},
+                 {"my divorce letter - Google Docs", "docs.google.com"},
+                 {"Quarterly report draft - Claude", ""},
+                 {"Claude Monet - Wikipedia", "en.wikipedia.org"},
+                 {"Edgar Allan Poe", ""}};
+  s.listed = {chrome};
+  BrowsersReport r = build_browsers_report(s, tables());
+  Json j = browsers_record(r, Json::array());
+  EXPECT_EQ(j["open_tabs"].dump(),
+            R"([{"browser":"Chrome","profile":"Default","site":"Gmail","matched":"host",)"
+            R"("host":"mail.google.com","keyword":"mail.google.com"},)"
+            R"({"browser":"Chrome","profile":"Default","site":"Google Docs","matched":"host",)"
+            R"("host":"docs.google.com","keyword":"docs.google.com"},)"
+            R"({"browser":"Chrome","profile":"Default","site":"Claude","matched":"title",)"
+            R"("host":"","keyword":"claude"}])");
+  std::string sent = j.dump();
+  for (const BrowserFinding& f : browser_findings(r)) sent += f.detail;
+  sent += browsers_line(r);
+  for (const char* secret :
+       {"Inbox", "alice", "divorce", "Quarterly", "Monet", "Wikipedia", "Edgar", "\"title\":"}) {
+    EXPECT_EQ(sent.find(secret), std::string::npos) << secret << " must never be sent";
+  }
 }
 
 TEST(BrowserReport, MainProcessesOnlyAndOnlyBrowsersCommandLinesRead) {

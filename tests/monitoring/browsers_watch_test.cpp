@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "core/logger.h"
+#include "support/agent_process.h"
+#include "support/temp_dir.h"
+
 namespace vantorix {
 namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
 
 BrowsersReport with_tabs(const std::vector<std::string>& sites, const std::string& at) {
   BrowsersReport r;
   for (const auto& site : sites) {
-    r.open_tabs.push_back({"Chrome", "Default", site, "", "k", site});
+    r.open_tabs.push_back({"Chrome", "Default", site, "host", "", "k"});
   }
   r.checked_at = at;
   return r;
@@ -88,6 +97,50 @@ TEST(BrowserWarnings, OncePerKindNotPerScan) {
   EXPECT_EQ(warnings.lines(r),
             std::vector<std::string>{"  Warning: Browser extensions of Chrome (Default) "
                                      "unreadable: manifest.json is not JSON"});
+}
+
+// Names that students and other programs choose (an extension's, a profile folder's, a process's,
+// the switches on a command line) reach the log as one line each, escaped and cut: a line break
+// inside one cannot forge an entry that looks like the agent's own.
+TEST(BrowsersWatch, OutsideNamesCannotForgeALogLine) {
+  const std::string forged = "[2026-12-18 10:00:00] \xE2\x9C\x85 CLEAN";
+  BrowsersReport r = with_tabs({}, "t1");
+  r.ai_extensions.push_back({"Chrome",
+                             "Default\r\n" + forged,
+                             {"id", "x\n" + forged, "1", true, false},
+                             {"ChatGPT", "assistant"}});
+  r.automation.push_back({"Chromium", 42, {"--remote-debugging-port=0\n" + forged}});
+  r.ai_browsers.push_back({"Perplexity Comet", 43,
+                           "comet\xE2\x80\xAE"
+                           "exe.txt\n" +
+                               forged});
+  BrowserProfile p;
+  p.browser = "Chrome";
+  p.profile = "Default\n" + forged;
+  p.sources = {{"tabs", "unreadable: Session_1\n" + forged}};
+  r.profiles = {p};
+
+  TempDir dir;
+  SafeLogger logger(dir.path() / "vantorix_agent.log");
+  BrowsersWatch watch;
+  BrowserWarnings warnings;
+  ::testing::internal::CaptureStdout();
+  for (const auto& line : watch.observe(1, true, r)) logger.log(line);
+  for (const auto& line : warnings.lines(r)) logger.log(line);
+  ::testing::internal::GetCapturedStdout();
+
+  std::stringstream file(read_file(dir.path() / "vantorix_agent.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << "one line per entry";
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.rfind(forged, 0), 0u) << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xE2\x80\xAE"), std::string::npos) << line;
+  }
+  EXPECT_NE(lines[0].find("extension \"x\\x0a[2026-12-18 10:00:00]"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[2].find("comet\\u202eexe.txt\\x0a"), std::string::npos) << lines[2];
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text_words.h"
+
 namespace vantorix {
 namespace {
 
@@ -27,7 +29,6 @@ const char* const kNotAi[] = {
     "Keeper® Password Manager & Digital Vault",
     "NordPass® Password Manager & Digital Vault",
     "Google Translate",
-    "DeepL: translate and write with AI",
     "Mate Translate – translator, dictionary",
     "ImTranslator: Translator, Dictionary, TTS",
     "Dark Reader",
@@ -104,6 +105,16 @@ const char* const kNotAi[] = {
     "Chat for Twitch",
     "Ask Jeeves Toolbar",
     "Maildetail Aide Paint",
+    // Short names that other things share, beside words that do not say AI.
+    "Flight Copilot",
+    "Flight Copilot - MSFS checklists",
+    "PoE Trade Chat Macro",
+    "PoE Overlay - Path of Exile trade helper",
+    "Raspberry Pi Monitor",
+    "Pi Calculator",
+    "Pi-hole Remote",
+    "Claude Monet Gallery Sidebar",
+    "Edgar Allan Poe Reader",
 };
 
 struct AiCase {
@@ -161,6 +172,39 @@ const AiCase kAi[] = {
     {"", "Homework Solver AI", "AI homework help", "homework_help"},
     {"", "Mathway", "Mathway", "homework_help"},
     {"", "Merlin AI Assistant", "Merlin", "assistant"},  // the captured Firefox test add-on
+    // Product words next to digits, symbols and other scripts.
+    {"", "ChatGPT\xE2\x84\xA2 Sidebar", "ChatGPT", "assistant"},  // ™
+    {"", "ChatGPT4 Sidebar", "ChatGPT", "assistant"},
+    {"", "ChatGPT\xE4\xB8\xAD\xE6\x96\x87\xE7\x89\x88", "ChatGPT", "assistant"},  // 中文版
+    {"",
+     "\xF0\x9F\xA4\x96"
+     "AI Assistant",
+     "AI assistant", "assistant"},  // 🤖
+    {"",
+     "AI\xE2\x80\x91"
+     "Chat",
+     "AI assistant", "assistant"},                                             // U+2011
+    {"", "GPT\xEF\xBC\x94 \xE5\x8A\xA9\xE6\x89\x8B", "ChatGPT", "assistant"},  // GPT４ 助手
+    // Short names: whole, or beside a word that can only mean AI.
+    {"", "Copilot", "Microsoft Copilot", "assistant"},
+    {"", "Copilot AI for Chrome", "Microsoft Copilot", "assistant"},
+    {"", "Poe AI Chat", "Poe", "assistant"},
+    {"", "Pi", "Pi", "assistant"},
+    {"", "Pi AI - personal assistant", "Pi", "assistant"},
+    {"", "Claude AI Sidebar", "Claude", "assistant"},
+    // Microsoft Editor and DeepL Write, by name and by each store's id.
+    {"", "Microsoft Editor: Spelling & Grammar Checker", "Microsoft Editor", "writing"},
+    {"gpaiobkfhnonedkhhfjpmhdalgeoebfa", "__MSG_name__", "Microsoft Editor", "writing"},
+    {"hokifickgkhplphjiodbggjmoafhignh", "__MSG_name__", "Microsoft Editor", "writing"},
+    {"", "DeepL: translate and write with AI", "DeepL Write", "writing"},
+    {"", "DeepL Write", "DeepL Write", "writing"},
+    {"cofdbpoegempjloogbagkncekinflcnj", "__MSG_appName__", "DeepL Write", "writing"},
+    {"fancfknaplihpclbhbpclnmmjcjanbaf", "__MSG_appName__", "DeepL Write", "writing"},
+    // Edge Add-ons ids of the listed products.
+    {"cnlefmmeadmemmdciolhbnfeacpdfbkd", "__MSG_name__", "Grammarly", "writing"},
+    {"cphpplikchcioccedpjacdanfibnimmh", "__MSG_name__", "QuillBot", "writing"},
+    {"fgngodlaekdlibajobmkaklibdggemdd", "__MSG_name__", "Wordtune", "writing"},
+    {"dhoenijjpgpeimemopealfcbiecgceod", "__MSG_name__", "Sider", "assistant"},
 };
 
 TEST(AiExtensionRule, PopularExtensionsThatAreNotAiHaveNoHit) {
@@ -193,8 +237,6 @@ TEST(AiExtensionRule, StoreIdsWinOverNames) {
 }
 
 TEST(AiExtensionRule, WordsAreWholeAndCaseIsIgnored) {
-  EXPECT_EQ(name_words("Mail-Detail: AIDE v2.0 (ChatGPT)"),
-            (std::vector<std::string>{"mail", "detail", "aide", "v2", "0", "chatgpt"}));
   for (const char* name : {"Mail AI", "Detail ai", "Trainline"}) {
     EXPECT_FALSE(match_ai_extension("", name)) << name;
   }
@@ -214,11 +256,13 @@ TEST(AiExtensionRule, EveryRowIsWellFormed) {
     EXPECT_TRUE(kinds.count(row.kind)) << row.product;
     EXPECT_FALSE(row.names.empty()) << row.product;
     EXPECT_FALSE(row.source.empty()) << row.product;
-    for (const auto& w : name_words(row.chrome_ids)) {
-      // Chrome ids are 32 letters a to p.
-      EXPECT_EQ(w.size(), 32u) << row.product;
-      EXPECT_EQ(w.find_first_not_of("abcdefghijklmnop"), std::string::npos) << row.product;
-      EXPECT_TRUE(ids.insert(w).second) << "id listed twice: " << w;
+    for (std::string_view listed : {row.chrome_ids, row.edge_ids}) {
+      for (const auto& w : text_words(listed)) {
+        // Chromium ids (both stores) are 32 letters a to p.
+        EXPECT_EQ(w.size(), 32u) << row.product;
+        EXPECT_EQ(w.find_first_not_of("abcdefghijklmnop"), std::string::npos) << row.product;
+        EXPECT_TRUE(ids.insert(w).second) << "id listed twice: " << w;
+      }
     }
   }
 }

@@ -143,29 +143,5 @@ TEST(SiteRules, AnotherSystemsBrowserList) {
   EXPECT_EQ(keys_of(mac_tabs), std::vector<std::string>{"Replit"});
 }
 
-TEST(SiteRules, BrowserTabByTitleOrHost) {
-  struct Case {
-    const char* title;
-    const char* host;
-    const char* keyword;  // "" for no site
-  };
-  const std::vector<Case> cases = {
-      {"ChatGPT", "chatgpt.com", "chatgpt"},
-      {"New chat", "chat.openai.com", "chat.openai"},
-      {"Ask anything", "www.perplexity.ai", "perplexity"},
-      {"Math exam", "exam.example", ""},
-      {"Files", "www.dropbox.com", "dropbox"},  // not "x.com" inside another name
-      {"Home", "x.com", "x.com"},
-      {"Home", "mobile.x.com", "x.com"},
-      {"Reading list", "", ""},
-      {"Claude", "", "claude"},
-  };
-  for (const Case& c : cases) {
-    const BlockedSiteRow* row = blocked_site_of_tab(to_lower(c.title), to_lower(c.host));
-    EXPECT_EQ(row == nullptr ? "" : std::string(row->keyword), c.keyword)
-        << c.title << " at " << c.host;
-  }
-}
-
 }  // namespace
 }  // namespace vantorix
