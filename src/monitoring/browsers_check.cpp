@@ -9,13 +9,16 @@ namespace {
 
 class SystemBrowserSources : public BrowserSources {
  public:
-  std::vector<BrowserProfile> profiles() override { return read_browser_profiles(browser_roots()); }
+  std::vector<BrowserProfile> profiles(const std::vector<RunningBrowser>& running) override {
+    return read_browser_profiles(browser_roots(), running);
+  }
   void for_each_process(const std::function<void(const ProcessInfo&)>& visit) override {
     system_processes().for_each(visit);
   }
   std::optional<ProcessCommand> command_of(std::int64_t pid) override {
     return process_command_of(pid);
   }
+  ProcessFacts facts_of(std::int64_t pid) override { return process_facts_of(pid); }
 };
 
 BrowserWarnings& warnings() {

@@ -63,6 +63,8 @@ class Win32Api {
   virtual std::uint32_t window_process_id(Handle window) = 0;
   // The whole executable file name of a running process (no folder), e.g. "chrome.exe".
   virtual std::string process_image_name(std::uint32_t pid) = 0;
+  // The full path of that executable, as the system loaded it (whatever the command line says).
+  virtual std::string process_image_path(std::uint32_t pid) = 0;
 
   // Clipboard formats the back-end asks for.
   static constexpr unsigned kBitmap = 2;        // CF_BITMAP
