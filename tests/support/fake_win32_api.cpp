@@ -225,6 +225,12 @@ std::string FakeWin32Api::process_image_path(std::uint32_t pid) {
   fail(87);
 }
 
+std::chrono::system_clock::time_point FakeWin32Api::process_start_time(std::uint32_t pid) {
+  auto found = start_times.find(pid);
+  if (found == start_times.end()) fail(87);
+  return found->second;
+}
+
 std::string FakeWin32Api::process_command_line(std::uint32_t pid) {
   for (const auto& [id, name] : processes) {
     if (id != pid) continue;
