@@ -85,8 +85,10 @@ TEST(BrowserBadFiles, ChromiumFaultsNameTheirSource) {
                        p / "Sessions_Encrypted" / "Session_13441895437596945");
        },
        "extensions=read tabs=unreadable: session file: encrypted session file", 2, 0},
+      // Cut before its first whole tab: a running browser's file without tabs is named.
       {"session truncated", [session](const fs::path& p) { fs::resize_file(p / session, 1200); },
-       "extensions=read tabs=read", 2, 0},
+       "extensions=read tabs=suspicious: Session_13441895725692030: no tabs while the browser runs",
+       2, 0},
       {"Sessions a symlink loop",
        [](const fs::path& p) {
          fs::remove_all(p / "Sessions");
