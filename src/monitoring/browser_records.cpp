@@ -37,6 +37,7 @@ Json ai_extension_record(const AiExtensionFinding& h) {
   r["name"] = h.extension.name;
   r["version"] = h.extension.version;
   r["enabled"] = h.extension.enabled;
+  r["unpacked"] = h.extension.unpacked;
   r["product"] = h.product.product;
   r["kind"] = h.product.kind;
   return r;

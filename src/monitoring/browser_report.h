@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "platforms/browser_profiles.h"
 #include "platforms/process_command.h"
+#include "platforms/process_facts.h"
 #include "platforms/process_list.h"
 #include "rules/built_in_ai_rule.h"
 
@@ -20,7 +21,8 @@ namespace vantorix {
 class BrowserSources {
  public:
   virtual ~BrowserSources() = default;
-  virtual std::vector<BrowserProfile> profiles() = 0;
+  // The profiles, with the tabs of those the running browsers have open.
+  virtual std::vector<BrowserProfile> profiles(const std::vector<RunningBrowser>& running) = 0;
   // Throws when the listing itself fails.
   virtual void for_each_process(const std::function<void(const ProcessInfo&)>& visit) = 0;
   virtual std::optional<ProcessCommand> command_of(std::int64_t pid) = 0;
@@ -28,6 +30,8 @@ class BrowserSources {
   virtual std::vector<BuiltInAiFinding> built_in_ai(std::vector<BrowserProfile>& /*profiles*/) {
     return {};
   }
+  // Asked of the browsers' main processes only.
+  virtual ProcessFacts facts_of(std::int64_t pid) = 0;
 };
 
 // What an AI extension is, as the AI table names it.
@@ -81,7 +85,8 @@ struct AiBrowserFinding {
 // What the browser checks found at one moment.
 struct BrowsersReport {
   std::vector<BrowserProfile> profiles;
-  std::vector<std::string> running;  // browsers with a running process, by name
+  std::vector<std::string> running;              // browsers with a running process, by name
+  std::vector<RunningBrowser> running_browsers;  // their main processes
   std::vector<AiExtensionFinding> ai_extensions;
   std::size_t other_extensions = 0;
   std::vector<OpenTabFinding> open_tabs;

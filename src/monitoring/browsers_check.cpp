@@ -12,7 +12,9 @@ namespace {
 
 class SystemBrowserSources : public BrowserSources {
  public:
-  std::vector<BrowserProfile> profiles() override { return read_browser_profiles(browser_roots()); }
+  std::vector<BrowserProfile> profiles(const std::vector<RunningBrowser>& running) override {
+    return read_browser_profiles(browser_roots(), running);
+  }
   void for_each_process(const std::function<void(const ProcessInfo&)>& visit) override {
     system_processes().for_each(visit);
   }
@@ -22,6 +24,8 @@ class SystemBrowserSources : public BrowserSources {
   std::vector<BuiltInAiFinding> built_in_ai(std::vector<BrowserProfile>& profiles) override {
     return read_built_in_ai(profiles, *policies_);
   }
+
+  ProcessFacts facts_of(std::int64_t pid) override { return process_facts_of(pid); }
 
  private:
   std::unique_ptr<BuiltInAiPolicies> policies_ = system_built_in_ai_policies();

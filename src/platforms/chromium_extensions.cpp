@@ -136,8 +136,9 @@ std::optional<std::string> find_message(const json& messages, std::string_view k
   return std::nullopt;
 }
 
-// The display name: a "__MSG_key__" is looked up in the default locale's messages.
-std::string display_name(const json& manifest, const fs::path& dir, SourceStatus& status) {
+}  // namespace
+
+std::string chromium_display_name(const json& manifest, const fs::path& dir, SourceStatus& status) {
   std::string name = string_member(manifest, "name");
   if (name.size() <= 8 || !name.starts_with("__MSG_") || !name.ends_with("__")) return name;
   const std::string key = name.substr(6, name.size() - 8);
@@ -163,8 +164,6 @@ std::string display_name(const json& manifest, const fs::path& dir, SourceStatus
   status.problem("messages.json", "missing locale");
   return name;
 }
-
-}  // namespace
 
 bool version_folder_less(std::string_view a, std::string_view b) {
   // Compares the runs of digits as numbers and everything else as text.
@@ -245,7 +244,7 @@ std::vector<BrowserExtension> read_chromium_extensions(const fs::path& profile,
 
     BrowserExtension e;
     e.id = id;
-    e.name = display_name(manifest, dir.value_or(fs::path()), status);
+    e.name = chromium_display_name(manifest, dir.value_or(fs::path()), status);
     e.version = string_member(manifest, "version");
     e.enabled = !entry.disabled_for_reason && entry.state.value_or(1) != 0;
     e.unpacked = unpacked;

@@ -9,8 +9,10 @@
 namespace vantorix {
 namespace {
 
-constexpr std::array<std::string_view, 4> kChromiumSwitches{
-    "remote-debugging-port", "remote-debugging-pipe", "enable-automation", "headless"};
+// --load-extension brings in code that no store has seen, as test drivers do.
+constexpr std::array<std::string_view, 5> kChromiumSwitches{
+    "remote-debugging-port", "remote-debugging-pipe", "enable-automation", "headless",
+    "load-extension"};
 constexpr std::array<std::string_view, 2> kFirefoxSwitches{"marionette", "remote-debugging-port"};
 
 // A switch's evidence is cut here: the value of a port or pipe needs no more.

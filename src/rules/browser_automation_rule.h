@@ -5,7 +5,8 @@
 namespace vantorix {
 
 // The switches on a browser's command line that open it to another program's control: Chromium's
-// `--remote-debugging-port`, `--remote-debugging-pipe`, `--enable-automation` and `--headless`;
+// `--remote-debugging-port`, `--remote-debugging-pipe`, `--enable-automation`, `--headless` and
+// `--load-extension`;
 // Firefox's `--marionette` and `--remote-debugging-port`. Each is returned as written (with its
 // value, cut to a sane length). Switches count with one or two dashes (and, on Windows, a slash),
 // as the browsers read them, up to a bare `--`. A child process (Chromium's `--type=`, Firefox's

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lz4.h>
+#include <unistd.h>
 
 #include "platforms/process_runner.h"
 #include "support/agent_process.h"
@@ -78,6 +80,21 @@ class BrowsersDesktop : public ::testing::Test {
   }
 
   std::string page(const char* name) const { return "file://" + (pages_.path() / name).string(); }
+
+  // Chromium's switches for a quiet start in a profile of the test's own.
+  std::vector<std::string> chromium_args(const fs::path& user_data) const {
+    return {"--no-sandbox",  // the tests may run as root
+            "--disable-gpu",
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--password-store=basic",
+            "--user-data-dir=" + user_data.string(),
+            page("exam.html"),
+            page("chat.html")};
+  }
 
   // Starts a browser with the agent's home as its own, so that its profile is where the agent
   // looks and nothing of the machine's own profiles is touched.
@@ -169,10 +186,14 @@ TEST_F(BrowsersDesktop, ChromiumExtensionBackgroundTabAndRemoteDebugging) {
   EXPECT_EQ(extensions[0]["version"], "1.0.0");
   EXPECT_EQ(extensions[0]["enabled"], true);
   EXPECT_EQ(extensions[0]["product"], "ChatGPT");
+  EXPECT_EQ(extensions[0]["unpacked"], true);
   EXPECT_EQ(b["open_tabs"].dump(),
             R"([{"browser":"Chromium","profile":"Default","site":"ChatGPT","matched":"title",)"
             R"("host":"","keyword":"chatgpt"}])");
-  EXPECT_EQ(with(b["automation"], "pid", browser_pid), Json::array());
+  const std::string loaded = "--load-extension=" + extension_.path().string();
+  EXPECT_EQ(with(b["automation"], "pid", browser_pid).dump(),
+            R"([{"browser":"Chromium","pid":)" + std::to_string(browser_pid) + R"(,"evidence":[")" +
+                loaded + R"("]}])");
   EXPECT_EQ(with(b["sources"], "browser", "Chromium")[0]["tabs"], "read") << b.dump(1);
   EXPECT_EQ(b.dump().find("exam.html"), std::string::npos) << "no URL, no other tab";
   EXPECT_EQ(b.dump().find("Algebra"), std::string::npos);
@@ -212,8 +233,8 @@ TEST_F(BrowsersDesktop, ChromiumExtensionBackgroundTabAndRemoteDebugging) {
   Json c = browsers_until(
       [&](const Json& j) { return !with(j["automation"], "pid", controlled).empty(); });
   EXPECT_EQ(with(c["automation"], "pid", controlled).dump(),
-            R"([{"browser":"Chromium","pid":)" + std::to_string(controlled) +
-                R"(,"evidence":["--remote-debugging-port=0"]}])");
+            R"([{"browser":"Chromium","pid":)" + std::to_string(controlled) + R"(,"evidence":[")" +
+                loaded + R"(","--remote-debugging-port=0"]}])");
 }
 
 TEST_F(BrowsersDesktop, FirefoxBackgroundTabFromItsSessionFile) {
@@ -241,6 +262,130 @@ TEST_F(BrowsersDesktop, FirefoxBackgroundTabFromItsSessionFile) {
             R"([{"browser":"Firefox","profile":"exam-test","running":true}])");
   EXPECT_EQ(with(b["sources"], "browser", "Firefox")[0]["tabs"], "read");
   EXPECT_EQ(b.dump().find("Algebra"), std::string::npos);
+}
+
+// The Chromium entries of a reply's list.
+Json chromium(const Json& list) { return with(list, "browser", "Chromium"); }
+
+bool chat_tab(const Json& j) {
+  return !with(chromium(j["open_tabs"]), "keyword", "chatgpt").empty();
+}
+
+// Chromium's own folder with its executable under another name: the other files linked, the
+// executable itself hard-linked (copied across file systems), so that /proc shows the new name.
+fs::path renamed_chromium(const fs::path& dir, const std::string& name) {
+  const fs::path lib = "/usr/lib/chromium";
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(lib)) {
+    if (entry.path().filename() == "chromium") continue;
+    fs::create_symlink(entry.path(), dir / entry.path().filename());
+  }
+  std::error_code ec;
+  fs::create_hard_link(lib / "chromium", dir / name, ec);
+  if (ec) fs::copy_file(lib / "chromium", dir / name);
+  return dir / name;
+}
+
+// A planted file can add a tab but never hide one; a profile outside the usual folders and a
+// Chromium under another name are found with their tabs; a closed browser's tabs are not open.
+TEST_F(BrowsersDesktop, ChromiumDecoysPortableFoldersRenamedCopiesAndClosing) {
+  if (!fs::exists("/usr/lib/chromium/chromium")) GTEST_SKIP() << "Debian's chromium is missing";
+  testing_support::TempDir portable{"vantorix-portable"};
+  start_browser("chromium", chromium_args(portable.path()));
+  Json b = browsers_until(chat_tab);
+  ASSERT_TRUE(chat_tab(b)) << b.dump(1);
+  EXPECT_EQ(chromium(b["browsers"]).dump(),
+            R"([{"browser":"Chromium","profile":"Default","running":true}])");
+  EXPECT_EQ(chromium(b["sources"])[0]["tabs"], "read") << b.dump(1);
+
+  // An SNSS header named as the newest session file.
+  {
+    std::ofstream(portable.path() / "Default" / "Sessions" / "Session_99999999999999999999",
+                  std::ios::binary)
+        << std::string("SNSS\x03\0\0\0", 8);
+  }
+  b = browsers_until([](const Json& j) {
+    return chromium(j["sources"])[0]["tabs"].get<std::string>().starts_with("suspicious");
+  });
+  EXPECT_TRUE(chat_tab(b)) << b.dump(1);
+  EXPECT_EQ(chromium(b["sources"])[0]["tabs"],
+            "suspicious: Session_99999999999999999999: named in the future");
+
+  // The browser quits: its files keep the session, which is no longer open.
+  browser_.reset();
+  b = browsers_until([](const Json& j) { return !chat_tab(j); });
+  EXPECT_FALSE(chat_tab(b)) << b.dump(1);
+  EXPECT_EQ(chromium(b["sources"])[0]["tabs"], "closed");
+  EXPECT_EQ(chromium(b["browsers"])[0]["running"], false);
+
+  // The same Chromium under another name, in another folder of its own.
+  testing_support::TempDir copy{"vantorix-renamed"}, data{"vantorix-renamed-data"};
+  const fs::path notes = renamed_chromium(copy.path() / "app", "notes");
+  std::vector<std::string> argv = {notes.string()};
+  for (const std::string& a : chromium_args(data.path())) argv.push_back(a);
+  browser_ = std::make_unique<ChildProcess>(notes, argv);
+  b = browsers_until(chat_tab);
+  EXPECT_TRUE(chat_tab(b)) << b.dump(1);
+  EXPECT_EQ(with(chromium(b["browsers"]), "running", true).size(), 1u) << b.dump(1);
+}
+
+// A symlink named like another program, started without a folder of its own: known by its real
+// path, read in the usual folder.
+TEST_F(BrowsersDesktop, ChromiumLinkedUnderAnotherName) {
+  if (!fs::exists("/usr/lib/chromium/chromium")) GTEST_SKIP() << "Debian's chromium is missing";
+  testing_support::TempDir bin{"vantorix-link"};
+  fs::create_symlink("/usr/lib/chromium/chromium", bin.path() / "notes");
+  std::vector<std::string> args = chromium_args(box_.home() / ".config" / "chromium");
+  args.erase(std::find_if(args.begin(), args.end(),
+                          [](const std::string& a) { return a.starts_with("--user-data-dir="); }));
+  start_browser((bin.path() / "notes").string(), args);
+  Json b = browsers_until(chat_tab);
+  EXPECT_TRUE(chat_tab(b)) << b.dump(1);
+  EXPECT_EQ(chromium(b["browsers"]).dump(),
+            R"([{"browser":"Chromium","profile":"Default","running":true}])");
+}
+
+// Firefox with a profile outside the usual folders and an empty session dated in the future.
+TEST_F(BrowsersDesktop, FirefoxProfileOnTheCommandLineAndADecoy) {
+  auto firefox = testing_support::find_on_path("firefox-esr");
+  if (!firefox) GTEST_SKIP() << "Firefox ESR is not installed";
+  testing_support::TempDir stick{"vantorix-stick"};
+  const fs::path profile = stick.path() / "ff";
+  write(profile / "user.js",
+        "user_pref(\"browser.sessionstore.interval\", 1000);\n"
+        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n");
+  start_browser("firefox-esr", {"--no-remote", "-profile", profile.string(), page("exam.html"),
+                                page("chat.html")});
+  auto firefox_tab = [](const Json& j) {
+    return !with(with(j["open_tabs"], "browser", "Firefox"), "keyword", "chatgpt").empty();
+  };
+  Json b = browsers_until(firefox_tab);
+  ASSERT_TRUE(firefox_tab(b)) << b.dump(1);
+  EXPECT_EQ(with(b["browsers"], "browser", "Firefox").dump(),
+            R"([{"browser":"Firefox","profile":"ff","running":true}])");
+
+  // {"windows":[]} packed as Firefox packs it, dated a day ahead.
+  const std::string text = R"({"windows":[]})";
+  std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))),
+                    '\0');
+  const int n = LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()),
+                                     static_cast<int>(block.size()));
+  std::string packed("mozLz40\0", 8);
+  for (int i = 0; i < 4; ++i) packed += static_cast<char>((text.size() >> (8 * i)) & 0xff);
+  packed += block.substr(0, static_cast<std::size_t>(n));
+  std::ofstream(profile / "sessionstore.jsonlz4", std::ios::binary) << packed;
+  fs::last_write_time(profile / "sessionstore.jsonlz4",
+                      fs::file_time_type::clock::now() + std::chrono::hours(24));
+  b = browsers_until([](const Json& j) {
+    return with(j["sources"], "browser", "Firefox")[0]["tabs"].get<std::string>().starts_with(
+        "suspicious");
+  });
+  EXPECT_TRUE(firefox_tab(b)) << b.dump(1);
+  EXPECT_EQ(with(b["sources"], "browser", "Firefox")[0]["tabs"],
+            "suspicious: sessionstore.jsonlz4: dated in the future");
 }
 
 }  // namespace

@@ -14,10 +14,16 @@ struct FakeSources : BrowserSources {
   std::vector<BrowserProfile> listed;
   std::vector<ProcessInfo> processes;
   std::map<std::int64_t, ProcessCommand> commands;
+  std::map<std::int64_t, ProcessFacts> facts;
   bool listing_fails = false;
   std::vector<std::int64_t> commands_read;
+  std::vector<RunningBrowser> given;  // what the profiles' reader was told
 
-  std::vector<BrowserProfile> profiles() override { return listed; }
+  std::vector<BrowserProfile> profiles(const std::vector<RunningBrowser>& running) override {
+    given = running;
+    return listed;
+  }
+  ProcessFacts facts_of(std::int64_t pid) override { return facts[pid]; }
   void for_each_process(const std::function<void(const ProcessInfo&)>& visit) override {
     for (const ProcessInfo& p : processes) visit(p);
     if (listing_fails) throw std::runtime_error("cannot list /proc");
@@ -35,11 +41,12 @@ struct FakeSources : BrowserSources {
   }
 };
 
-BrowserProfile profile(const std::string& browser, const std::string& name) {
+BrowserProfile profile(const std::string& browser, const std::string& name, bool open = true) {
   BrowserProfile p;
   p.browser = browser;
   p.profile = name;
-  p.sources = {{"extensions", "read"}, {"tabs", "read"}};
+  p.sources = {{"extensions", "read"}, {"tabs", open ? "read" : "closed"}};
+  p.open = open;
   return p;
 }
 
@@ -78,7 +85,10 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
   BrowserProfile firefox = profile("Firefox", "default-release");
   firefox.sources[1].status = "unreadable: truncated session file";
   firefox.tabs = {{"Brainly - homework help", "brainly.com"}};
-  s.listed = {chrome, firefox};
+  // Firefox is not running: the last session its file keeps is no open tab.
+  BrowserProfile closed = profile("Firefox", "old", false);
+  closed.tabs = {{"Quizlet", "quizlet.com"}};
+  s.listed = {chrome, firefox, closed};
   s.run(10, "chromium", {"/usr/lib/chromium/chromium"});
   s.run(11, "chrome", {"/opt/google/chrome/chrome", "--enable-automation"});
 
@@ -89,12 +99,15 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
                                                "built_in_ai", "sources", "checked_at", "changes"}));
   EXPECT_EQ(j["browsers"].dump(),
             R"([{"browser":"Chrome","profile":"Default","running":true},)"
-            R"({"browser":"Firefox","profile":"default-release","running":false}])");
+            R"({"browser":"Firefox","profile":"default-release","running":false},)"
+            R"({"browser":"Firefox","profile":"old","running":false}])");
   EXPECT_EQ(j["ai_extensions"].dump(),
             R"([{"browser":"Chrome","profile":"Default","id":"aaaa","name":"ChatGPT Sidebar",)"
-            R"("version":"1.2.3","enabled":true,"product":"ChatGPT","kind":"assistant"},)"
+            R"("version":"1.2.3","enabled":true,"unpacked":false,"product":"ChatGPT",)"
+            R"("kind":"assistant"},)"
             R"({"browser":"Chrome","profile":"Default","id":"cccc","name":"Grammarly",)"
-            R"("version":"14","enabled":false,"product":"Grammarly","kind":"writing"}])");
+            R"("version":"14","enabled":false,"unpacked":false,"product":"Grammarly",)"
+            R"("kind":"writing"}])");
   EXPECT_EQ(j["other_extensions"], 2);
   // The site open in three tabs of one profile is one finding.
   EXPECT_EQ(j["open_tabs"].dump(),
@@ -108,13 +121,16 @@ TEST(BrowserReport, NamesOnlyTheHitsAndCountsTheRest) {
             R"([{"browser":"Chrome","profile":"Default","extensions":"read","tabs":"read",)"
             R"("built_in_ai":"missing"},)"
             R"({"browser":"Firefox","profile":"default-release","extensions":"read",)"
-            R"("tabs":"unreadable: truncated session file","built_in_ai":"missing"}])");
+            R"("tabs":"unreadable: truncated session file","built_in_ai":"missing"},)"
+            R"({"browser":"Firefox","profile":"old","extensions":"read","tabs":"closed",)"
+            R"("built_in_ai":"missing"}])");
   const std::string text = j.dump();
-  for (const char* secret : {"uBlock", "LastPass", "bank", "Algebra", "bbbb", "dddd"}) {
+  for (const char* secret :
+       {"uBlock", "LastPass", "bank", "Algebra", "bbbb", "dddd", "Quizlet", "quizlet"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " must never be sent";
   }
   EXPECT_EQ(browsers_line(r),
-            "  Browsers: 2 profiles; AI extensions: ChatGPT, Grammarly; AI tabs: Brainly, ChatGPT; "
+            "  Browsers: 3 profiles; AI extensions: ChatGPT, Grammarly; AI tabs: Brainly, ChatGPT; "
             "remote-controlled: Chrome");
 }
 
@@ -147,7 +163,7 @@ TEST(BrowserReport, TabsAreNamedBySiteNeverByTitle) {
   }
 }
 
-TEST(BrowserReport, MainProcessesOnlyAndOnlyBrowsersCommandLinesRead) {
+TEST(BrowserReport, MainProcessesOnly) {
   FakeSources s;
   s.listed = {profile("Chromium", "Default")};
   s.run(20, "chromium", {"/usr/lib/chromium/chromium", "--remote-debugging-port=0"});
@@ -164,7 +180,13 @@ TEST(BrowserReport, MainProcessesOnlyAndOnlyBrowsersCommandLinesRead) {
   EXPECT_EQ(j["automation"].dump(),
             R"([{"browser":"Chromium","pid":20,"evidence":["--remote-debugging-port=0"]},)"
             R"({"browser":"Firefox","pid":30,"evidence":["-marionette"]}])");
-  EXPECT_EQ(s.commands_read, (std::vector<std::int64_t>{20, 21, 22, 30, 31, 51}));
+  // Every named process's command is read (a browser may run under another name); only the
+  // browsers' main processes are asked for their start and open files.
+  EXPECT_EQ(s.commands_read, (std::vector<std::int64_t>{20, 21, 22, 30, 31, 40, 41, 51}));
+  ASSERT_EQ(s.given.size(), 3u);
+  EXPECT_EQ(s.given[0].pid, 20);
+  EXPECT_EQ(s.given[1].pid, 30);
+  EXPECT_EQ(s.given[2].pid, 51);
   EXPECT_TRUE(j["browsers"][0]["running"].get<bool>());
   EXPECT_EQ(browsers_line(r),
             "  Browsers: 1 profile; AI extensions: none; AI tabs: none; remote-controlled: "
@@ -197,6 +219,46 @@ TEST(BrowserReport, AFailingListingKeepsTheFilesFindings) {
   EXPECT_EQ(r.processes_problem, "cannot list /proc");
   EXPECT_EQ(r.open_tabs.size(), 1u);
   EXPECT_EQ(r.automation.size(), 1u) << "the processes listed before the failure count";
+}
+
+// A symlink and a copy of Chromium under other names, and an Electron editor started with its
+// own folder: the first two are Chromium (with their folders, extensions and facts passed to the
+// profiles' reader), the editor, whose folder holds no browser profile, is nothing.
+TEST(BrowserReport, RenamedBrowsersUnderTheirRealName) {
+  FakeSources s;
+  const std::string lib = "/usr/lib/chromium/chromium";
+  s.run(60, "notes", {"/home/s/notes", "--remote-debugging-port=9222"}, lib);
+  s.run(61, "notes", {"/home/s/notes", "--type=renderer"}, lib);
+  s.run(70, "writer", {"/tmp/w/writer", "--user-data-dir=/tmp/p", "--load-extension=/tmp/e"});
+  s.run(71, "writer", {"/tmp/w/writer", "--type=zygote", "--user-data-dir=/tmp/p"});
+  s.run(80, "code",
+        {"/usr/share/code/code", "--user-data-dir=/tmp/vs", "--remote-debugging-port=1"});
+  s.run(81, "code", {"/usr/share/code/code", "--type=renderer", "--user-data-dir=/tmp/vs"});
+  s.facts[70] = ProcessFacts{std::chrono::system_clock::time_point(std::chrono::hours(1)),
+                             std::vector<std::filesystem::path>{"/tmp/p/Default/History"}};
+  BrowserProfile portable = profile("Chromium", "Default");
+  portable.dir = "/tmp/p/Default";
+  portable.extensions = {{"zzzz", "Study notes", "1.0", true, true}};
+  s.listed = {portable};
+  BrowserTables t = tables();
+  t.ai_extension = [](const BrowserExtension& e) -> std::optional<AiExtensionProduct> {
+    if (e.id == "zzzz") return AiExtensionProduct{"ChatGPT", "assistant"};  // by its store id
+    return std::nullopt;
+  };
+  BrowsersReport r = build_browsers_report(s, t);
+  ASSERT_EQ(s.given.size(), 3u);
+  EXPECT_EQ(s.given[0].browser, "Chromium");
+  EXPECT_EQ(s.given[1].profile_dir, "/tmp/p");
+  EXPECT_EQ(s.given[1].load_extensions, std::vector<std::filesystem::path>{"/tmp/e"});
+  EXPECT_TRUE(s.given[1].started && s.given[1].open_files);
+  EXPECT_EQ(s.given[2].pid, 80);
+  EXPECT_EQ(r.running, std::vector<std::string>{"Chromium"});
+  Json j = browsers_record(r, Json::array());
+  EXPECT_EQ(j["automation"].dump(),
+            R"([{"browser":"Chromium","pid":60,"evidence":["--remote-debugging-port=9222"]},)"
+            R"({"browser":"Chromium","pid":70,"evidence":["--load-extension=/tmp/e"]}])");
+  EXPECT_EQ(j["ai_extensions"][0]["unpacked"], true);
+  EXPECT_EQ(j["ai_extensions"][0]["name"], "Study notes");
 }
 
 TEST(BrowserReport, NoBrowsersAtAll) {

@@ -85,8 +85,10 @@ TEST(BrowserBadFiles, ChromiumFaultsNameTheirSource) {
                        p / "Sessions_Encrypted" / "Session_13441895437596945");
        },
        "extensions=read tabs=unreadable: session file: encrypted session file", 2, 0},
+      // Cut before its first whole tab: a running browser's file without tabs is named.
       {"session truncated", [session](const fs::path& p) { fs::resize_file(p / session, 1200); },
-       "extensions=read tabs=read", 2, 0},
+       "extensions=read tabs=suspicious: Session_13441895725692030: no tabs while the browser runs",
+       2, 0},
       {"Sessions a symlink loop",
        [](const fs::path& p) {
          fs::remove_all(p / "Sessions");
@@ -109,7 +111,8 @@ TEST(BrowserBadFiles, ChromiumFaultsNameTheirSource) {
     const fs::path root = tmp.path() / "root";
     copy_chromium_fixture(root, tmp.path() / "ext");
     c.spoil(root / "Default");
-    const auto profiles = read_browser_profiles({BrowserRoot{"Chromium", false, root, ""}});
+    const auto profiles =
+        read_browser_profiles({BrowserRoot{"Chromium", false, root, ""}}, all_running());
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(sources_of(profiles[0]), c.sources);
     EXPECT_EQ(profiles[0].extensions.size(), c.extensions);
@@ -171,7 +174,8 @@ TEST(BrowserBadFiles, FirefoxFaultsNameTheirSource) {
     copy_firefox_profile_fixture(root / "p");
     write_text(root / "profiles.ini", "[Profile0]\nName=p\nIsRelative=1\nPath=p\n");
     c.spoil(root / "p");
-    const auto profiles = read_browser_profiles({BrowserRoot{"Firefox", true, root, ""}});
+    const auto profiles =
+        read_browser_profiles({BrowserRoot{"Firefox", true, root, ""}}, all_running());
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(sources_of(profiles[0]), c.sources);
     EXPECT_EQ(profiles[0].extensions.size(), c.extensions);
@@ -186,7 +190,8 @@ TEST(BrowserBadFiles, ProfilePathsFromTheFilesStayBelowTheRoot) {
   write_text(root / "profiles.ini",
              "[Profile0]\nName=up\nIsRelative=1\nPath=../outside\n"
              "[Profile1]\nName=abs\nIsRelative=1\nPath=/etc\n");
-  EXPECT_TRUE(read_browser_profiles({BrowserRoot{"Firefox", true, root, ""}}).empty());
+  EXPECT_TRUE(
+      read_browser_profiles({BrowserRoot{"Firefox", true, root, ""}}, all_running()).empty());
 }
 
 TEST(BrowserBadFiles, EachKindOfFaultIsLoggedOnce) {
@@ -199,7 +204,8 @@ TEST(BrowserBadFiles, EachKindOfFaultIsLoggedOnce) {
              R"({"profile": {"info_cache": {"Default": {}, "Profile 1": {}}}})");
   forget_browser_file_warnings();
   const auto lines = logged_messages([&] {
-    for (int i = 0; i < 3; ++i) read_browser_profiles({BrowserRoot{"Chromium", false, root, ""}});
+    for (int i = 0; i < 3; ++i)
+      read_browser_profiles({BrowserRoot{"Chromium", false, root, ""}}, all_running());
   });
   EXPECT_THAT(lines,
               testing::ElementsAre("  Warning: browser file unreadable: Preferences: not JSON"));

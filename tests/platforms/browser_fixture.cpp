@@ -1,5 +1,7 @@
 #include "browser_fixture.h"
 
+#include <lz4.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -20,10 +22,33 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 }  // namespace
 
+std::vector<RunningBrowser> all_running() {
+  std::vector<RunningBrowser> out;
+  std::int64_t pid = 100;
+  for (const char* name : {"Chrome", "Edge", "Brave", "Vivaldi", "Opera", "Chromium", "Firefox"}) {
+    RunningBrowser b;
+    b.browser = name;
+    b.firefox = std::string_view(name) == "Firefox";
+    b.pid = pid++;
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
 void write_text(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+std::string moz_lz4(const std::string& text) {
+  std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))),
+                    '\0');
+  const int n = LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()),
+                                     static_cast<int>(block.size()));
+  std::string out("mozLz40\0", 8);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((text.size() >> (8 * i)) & 0xff);
+  return out + block.substr(0, static_cast<std::size_t>(n));
 }
 
 std::string read_text(const fs::path& file) {

@@ -19,7 +19,14 @@ void copy_chromium_fixture(const std::filesystem::path& root,
 // sessionstore-backups/recovery.jsonlz4.
 void copy_firefox_profile_fixture(const std::filesystem::path& profile);
 
+// Every browser running with its usual folders, nothing known of its start or open files: each
+// profile counts as open and each session file is read.
+std::vector<RunningBrowser> all_running();
+
 void write_text(const std::filesystem::path& file, const std::string& text);
+
+// Text packed as Firefox packs its session files (magic, size, one LZ4 block).
+std::string moz_lz4(const std::string& text);
 std::string read_text(const std::filesystem::path& file);
 
 // "browser/profile" per profile, and "browser/profile: extensions=<status> tabs=<status>".

@@ -42,6 +42,13 @@ TEST(WindowsCommandLine, ReadThroughTheWin32Layer) {
   EXPECT_EQ(command->args, (Args{R"(C:\Chrome\chrome.exe)", "--enable-automation"}));
   EXPECT_FALSE(windows_process_command(api, 11)) << "access denied";
   EXPECT_FALSE(windows_process_command(api, 12)) << "gone";
+  // A copy under another name, started with a command line that names Chrome: the path is the
+  // image the system loaded.
+  api.processes.push_back({13, "notes.exe"});
+  api.command_lines[13] = R"(chrome.exe --user-data-dir=D:\p)";
+  api.image_paths[13] = R"(D:	ools
+otes.exe)";
+  EXPECT_EQ(windows_process_command(api, 13)->path, R"(D:\tools\notes.exe)");
 }
 
 }  // namespace

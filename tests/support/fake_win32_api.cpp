@@ -238,6 +238,22 @@ std::string FakeWin32Api::process_image_name(std::uint32_t pid) {
   fail(87);  // OpenProcess on an identifier that names no process: invalid parameter
 }
 
+std::string FakeWin32Api::process_image_path(std::uint32_t pid) {
+  for (const auto& [id, name] : processes) {
+    if (id != pid) continue;
+    auto found = image_paths.find(pid);
+    if (found == image_paths.end()) fail(kAccessDenied);
+    return found->second;
+  }
+  fail(87);
+}
+
+std::chrono::system_clock::time_point FakeWin32Api::process_start_time(std::uint32_t pid) {
+  auto found = start_times.find(pid);
+  if (found == start_times.end()) fail(87);
+  return found->second;
+}
+
 std::string FakeWin32Api::process_command_line(std::uint32_t pid) {
   for (const auto& [id, name] : processes) {
     if (id != pid) continue;

@@ -44,6 +44,8 @@ class FakeWin32Api : public Win32Api {
   std::string window_text(Handle window) override;
   std::uint32_t window_process_id(Handle window) override;
   std::string process_image_name(std::uint32_t pid) override;
+  std::string process_image_path(std::uint32_t pid) override;
+  std::chrono::system_clock::time_point process_start_time(std::uint32_t pid) override;
 
   void open_clipboard() override;
   void close_clipboard() override;
@@ -163,6 +165,9 @@ class FakeWin32Api : public Win32Api {
   bool snapshot_fails = false;
   // Command lines by process; a process listed without one denies access to it.
   std::map<std::uint32_t, std::string> command_lines;
+  // Full image paths by process; a process without one denies access to it.
+  std::map<std::uint32_t, std::string> image_paths;
+  std::map<std::uint32_t, std::chrono::system_clock::time_point> start_times;
   std::string exe_path = "C:\\Program Files\\Vantorix\\vantorix-agent.exe";
   std::map<std::string, std::string> env;
   std::string profile = "C:\\Users\\student";

@@ -144,6 +144,19 @@ TEST(RealWin32, CommandLinesOfThisAndAnotherProcess) {
   EXPECT_THROW(api.process_command_line(0x7ffffff0u), Win32Error) << "no such process";
 }
 
+// The browser checks read a process's image path and start time through these two calls.
+TEST(RealWin32, ImagePathAndStartTimeOfThisProcess) {
+  Win32Api& api = system_win32_api();
+  const std::uint32_t self = ::GetCurrentProcessId();
+  const std::string path = api.process_image_path(self);
+  EXPECT_TRUE(path.ends_with("\\" + api.process_image_name(self))) << path;
+  const auto started = api.process_start_time(self);
+  const auto now = std::chrono::system_clock::now();
+  EXPECT_LE(started, now);
+  EXPECT_GT(started, now - std::chrono::hours(1));
+  EXPECT_THROW(api.process_start_time(0x7ffffff0u), Win32Error) << "no such process";
+}
+
 TEST(WindowsFiles, ReplaceIsAtomicAndSetAsideNeverOverwrites) {
   fs::path dir = fs::temp_directory_path() /
                  utf8_path("vantorix-wine-ü-" + std::to_string(::GetCurrentProcessId()));

@@ -14,7 +14,8 @@ namespace vantorix {
 // quote; later arguments take quotes, backslashes before a quote and "" inside quotes.
 std::vector<std::string> split_command_line(std::string_view line);
 
-// One process's command: its arguments from its command line, its path from the first of them.
+// One process's command: its arguments from its command line, its path from the image the system
+// loaded (the first argument where that cannot be read).
 // Nothing when the process has gone or denies access.
 std::optional<ProcessCommand> windows_process_command(Win32Api& api, std::uint32_t pid);
 

@@ -67,7 +67,13 @@ std::optional<ProcessCommand> windows_process_command(Win32Api& api, std::uint32
   if (line.size() > kCommandLineLimit) line.resize(kCommandLineLimit);
   ProcessCommand command;
   command.args = split_command_line(line);
-  command.path = command.args.front();
+  // The image the system loaded, not the command line's word for it (a copy of a browser under
+  // another name, or a name given to CreateProcess that is not the file's).
+  try {
+    command.path = api.process_image_path(pid);
+  } catch (const Win32Error&) {
+    command.path = command.args.front();
+  }
   return command;
 }
 

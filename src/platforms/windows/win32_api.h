@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,10 @@ class Win32Api {
   virtual std::uint32_t window_process_id(Handle window) = 0;
   // The whole executable file name of a running process (no folder), e.g. "chrome.exe".
   virtual std::string process_image_name(std::uint32_t pid) = 0;
+  // The full path of that executable, as the system loaded it (whatever the command line says).
+  virtual std::string process_image_path(std::uint32_t pid) = 0;
+  // When a running process started (GetProcessTimes). Throws when it has gone or denies access.
+  virtual std::chrono::system_clock::time_point process_start_time(std::uint32_t pid) = 0;
 
   // Clipboard formats the back-end asks for.
   static constexpr unsigned kBitmap = 2;        // CF_BITMAP
