@@ -32,7 +32,7 @@ struct HeldSources : BrowserSources {
     std::lock_guard g(lock);
     readers.insert(std::this_thread::get_id());
   }
-  std::vector<BrowserProfile> profiles() override {
+  std::vector<BrowserProfile> profiles(const std::vector<RunningBrowser>&) override {
     note();
     return {};
   }
@@ -52,6 +52,10 @@ struct HeldSources : BrowserSources {
   std::optional<ProcessCommand> command_of(std::int64_t) override {
     note();
     return std::nullopt;
+  }
+  ProcessFacts facts_of(std::int64_t) override {
+    note();
+    return {};
   }
 };
 
