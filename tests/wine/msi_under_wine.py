@@ -105,7 +105,7 @@ def run_agent(work, folder):
 
 
 def run(work, msi, build, wixl_cmd):
-    version = ".".join(os.path.basename(msi)[len("vantorix-agent-"):-len(".msi")].split("."))
+    version = os.path.basename(msi)[len("vantorix-agent-"):-len(".msi")]
     check_tables(msi, version)
     later_version = version.rsplit(".", 1)[0] + f".{build + 1}"
     later = os.path.join(work, f"vantorix-agent-{later_version}.msi")
