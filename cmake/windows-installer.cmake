@@ -60,16 +60,20 @@ if(WIXL)
   set(VANTORIX_MSI ${PROJECT_BINARY_DIR}/vantorix-agent-${VANTORIX_MSI_VERSION}.msi)
   set(VANTORIX_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/vantorix.wxs)
   # The wixl command without its version and output, also run by the package's test to make a
-  # later and an earlier build.
+  # later build. wixl takes no absolute file names: it looks for files in its include folders,
+  # and for the icon in the folder it runs in (VANTORIX_WIXL_DIR).
+  get_filename_component(icon_dir ${VANTORIX_ICON_FILE} DIRECTORY)
+  get_filename_component(icon_name ${VANTORIX_ICON_FILE} NAME)
+  set(VANTORIX_WIXL_DIR ${icon_dir})
   set(VANTORIX_WIXL_ARGS
-      -a x64 -D AgentExe=${packed}/vantorix-agent.exe
-      -D ProtocolExe=${packed}/vantorix-protocol.exe -D IconFile=${VANTORIX_ICON_FILE})
+      -a x64 -I ${packed} -I ${icon_dir} -D AgentExe=vantorix-agent.exe
+      -D ProtocolExe=vantorix-protocol.exe -D IconFile=${icon_name})
   add_custom_command(
     OUTPUT ${VANTORIX_MSI}
     COMMAND ${WIXL} ${VANTORIX_WIXL_ARGS} -D Version=${VANTORIX_MSI_VERSION} -o ${VANTORIX_MSI}
             ${VANTORIX_WXS}
     COMMAND ${VANTORIX_SIGN_SCRIPT} --quiet ${VANTORIX_MSI}
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${VANTORIX_WIXL_DIR}
     DEPENDS ${VANTORIX_WXS} ${VANTORIX_SIGN_SCRIPT} ${VANTORIX_ICON_FILE} ${packed_programs}
     COMMENT "Building the Windows Installer package"
     VERBATIM)

@@ -120,7 +120,8 @@ endif()
 if(Python3_FOUND AND DEFINED VANTORIX_MSI)
   add_test(NAME windows_msi_under_wine
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/msi_under_wine.py
-                   ${VANTORIX_MSI} ${VANTORIX_BUILD_NUMBER} ${WIXL} ${VANTORIX_WIXL_ARGS}
+                   ${VANTORIX_MSI} ${VANTORIX_BUILD_NUMBER} ${VANTORIX_WIXL_DIR} ${WIXL}
+                   ${VANTORIX_WIXL_ARGS}
                    ${VANTORIX_WXS})
   set_tests_properties(windows_msi_under_wine PROPERTIES
     LABELS "windows;integration" TIMEOUT 900 RESOURCE_LOCK agent_port

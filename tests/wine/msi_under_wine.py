@@ -4,9 +4,9 @@ msiinfo reads them, a silent per-user install, the URL scheme and the shortcut, 
 from the installed folder, an upgrade in place by a later build, a refused downgrade, and a
 silent removal that keeps the exam records and the log.
 
-Usage: msi_under_wine.py MSI BUILD_NUMBER WIXL [WIXL ARGS...] WXS
+Usage: msi_under_wine.py MSI BUILD_NUMBER WIXL_DIR WIXL [WIXL ARGS...] WXS
 
-The wixl command (without -D Version and -o) makes the later build's package here.
+The wixl command (without -D Version and -o), run in WIXL_DIR, makes the later build's package.
 Uses the wine prefix in WINEPREFIX; without one it makes a temporary one.
 """
 import glob
@@ -60,7 +60,7 @@ def check_tables(msi, version):
         check(registry.get(key) == value, f"HKCU {key[0]} {key[1] or '(default)'} = {value}",
               registry.get(key))
     upgrade = table(msi, "Upgrade")
-    check(any(r[0] == UPGRADE_CODE and r[1] == version and r[5:6] == ["WIX_DOWNGRADE_DETECTED"]
+    check(any(r[0] == UPGRADE_CODE and r[1] == version and r[6:7] == ["WIX_DOWNGRADE_DETECTED"]
               for r in upgrade), "a newer installed version is detected as a downgrade", upgrade)
     conditions = table(msi, "LaunchCondition")
     check(any(r[0] == "NOT WIX_DOWNGRADE_DETECTED" and "newer version" in r[1] for r in conditions),
@@ -87,6 +87,19 @@ def reg(key, value=None):
     return out if rc == 0 else None
 
 
+def installed_products():
+    """The per-user products named Vantorix Agent that Windows Installer has registered."""
+    rc, out = wine("reg", "query", r"HKCU\Software\Microsoft\Installer\Products", "/s")
+    print(f"--- registered products ---\n{out.strip()}")
+    keys, key = [], None
+    for line in out.splitlines():
+        if line.startswith("HKEY_"):
+            key = line
+        elif "ProductName" in line and "Vantorix Agent" in line:
+            keys.append(key)
+    return keys
+
+
 def run_agent(work, folder):
     console = open(os.path.join(work, "agent.txt"), "wb")
     agent = subprocess.Popen(["wine", os.path.join(folder, "vantorix-agent.exe")], cwd=work,
@@ -104,13 +117,16 @@ def run_agent(work, folder):
     check(rc == 0, "the installed agent ends with Ctrl+C", rc)
 
 
-def run(work, msi, build, wixl_cmd):
+def run(work, msi, build, wixl_dir, wixl_cmd):
     version = os.path.basename(msi)[len("vantorix-agent-"):-len(".msi")]
     check_tables(msi, version)
     later_version = version.rsplit(".", 1)[0] + f".{build + 1}"
     later = os.path.join(work, f"vantorix-agent-{later_version}.msi")
-    subprocess.run([*wixl_cmd[:-1], "-D", f"Version={later_version}", "-o", later, wixl_cmd[-1]],
-                   check=True, capture_output=True)
+    made = subprocess.run([*wixl_cmd[:-1], "-D", f"Version={later_version}", "-o", later,
+                           wixl_cmd[-1]], cwd=wixl_dir, capture_output=True, text=True)
+    check(made.returncode == 0, f"wixl makes the later build {later_version}", made.stderr)
+    if made.returncode != 0:
+        return
 
     rc, log = msiexec(work, "/i", msi)
     check(rc == 0, "msiexec /i /qn exits 0", rc)
@@ -146,14 +162,13 @@ def run(work, msi, build, wixl_cmd):
           ["exam_data.json", "vantorix-agent.exe", "vantorix-protocol.exe", "vantorix_agent.log"],
           "upgraded in place; exam records and log kept", os.listdir(folder))
     check(read_text(agent_log) == log_before, "the log is untouched by the upgrade")
-    rc, out = wine("reg", "query", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall",
-                   "/s", "/f", "Vantorix Agent", "/d")
-    print(f"--- installed programs named Vantorix Agent ---\n{out.strip()}")
+    products = installed_products()
+    check(len(products) == 1, "one Vantorix Agent product registered after the upgrade", products)
 
     rc, log = msiexec(work, "/i", msi)
     check(rc != 0, f"the older build {version} is refused over {later_version}", rc)
-    check("A newer version of Vantorix Agent is already installed" in log,
-          "the refusal says why", log[-2000:])
+    # The message itself is the LaunchCondition row checked above: wine's msiexec does not log
+    # it in quiet mode.
     check(os.path.exists(os.path.join(folder, "vantorix-agent.exe")),
           "the refused downgrade leaves the newer agent installed")
 
@@ -168,12 +183,14 @@ def run(work, msi, build, wixl_cmd):
           "URL scheme removed")
     check(reg(r"HKCU\Software\Vantorix\Agent", "InstallDir") is None,
           "the package's own key removed")
+    check(installed_products() == [], "no product registered after removal")
 
 
 def main():
     msi = os.path.abspath(sys.argv[1])
     build = int(sys.argv[2])
-    wixl_cmd = sys.argv[3:]
+    wixl_dir = sys.argv[3]
+    wixl_cmd = sys.argv[4:]
     folder = os.path.dirname(msi)
     sums = read_text(os.path.join(folder, "SHA256SUMS"))
     check(f"  {os.path.basename(msi)}\n" in sums, "SHA256SUMS names the package", sums)
@@ -183,7 +200,7 @@ def main():
     work = tempfile.mkdtemp(prefix="vantorix-wine-msi-")
     use_prefix(work, display=False)
     try:
-        run(work, msi, build, wixl_cmd)
+        run(work, msi, build, wixl_dir, wixl_cmd)
     finally:
         code = finish(work)
     return code
