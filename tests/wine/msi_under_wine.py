@@ -87,6 +87,24 @@ def reg(key, value=None):
     return out if rc == 0 else None
 
 
+def sign_later(work, msi, sign_script):
+    """Signs the later build's package as a release is signed (scripts/sign) with a throwaway
+    certificate; the signed package is the one installed over the first."""
+    key, cert, pfx = (os.path.join(work, n) for n in ("key.pem", "cert.pem", "sign.pfx"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=Vantorix test signing",
+                    "-addext", "extendedKeyUsage=codeSigning"], check=True, capture_output=True)
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pfx,
+                    "-passout", "pass:throwaway"], check=True, capture_output=True)
+    env = dict(os.environ, VANTORIX_SIGN_PFX=pfx, VANTORIX_SIGN_PASSWORD="throwaway")
+    r = subprocess.run([sign_script, msi], env=env, capture_output=True, text=True)
+    check(r.returncode == 0, "scripts/sign signs the package", r.stdout + r.stderr)
+    r = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, msi], capture_output=True,
+                       text=True)
+    check(r.returncode == 0 and "Signature verification: ok" in r.stdout,
+          "the package's Authenticode signature verifies", r.stdout[-500:])
+
+
 def installed_products():
     """The per-user products named Vantorix Agent that Windows Installer has registered."""
     rc, out = wine("reg", "query", r"HKCU\Software\Microsoft\Installer\Products", "/s")
@@ -127,6 +145,8 @@ def run(work, msi, build, wixl_dir, wixl_cmd):
     check(made.returncode == 0, f"wixl makes the later build {later_version}", made.stderr)
     if made.returncode != 0:
         return
+    sign_later(work, later, os.path.join(os.path.dirname(wixl_cmd[-1]), "..", "..", "scripts",
+                                         "sign"))
 
     rc, log = msiexec(work, "/i", msi)
     check(rc == 0, "msiexec /i /qn exits 0", rc)
