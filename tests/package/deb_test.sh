@@ -44,7 +44,9 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for entry in usr/share/applications/vantorix-agent.desktop etc/xdg/autostart/vantorix-agent.desktop; do
-  desktop-file-validate "$root/$entry" | grep -v ': hint: ' && fail "desktop-file-validate: $entry"
+  # Hints (two main categories) are advice; anything else is an error or a warning.
+  findings=$(desktop-file-validate "$root/$entry" 2>&1 | grep -v ': hint: ' || true)
+  [ -z "$findings" ] || fail "desktop-file-validate $entry: $findings"
 done
 grep -qx 'MimeType=x-scheme-handler/vantorix;' "$root/usr/share/applications/vantorix-agent.desktop" ||
   fail "the desktop entry does not handle vantorix:"
