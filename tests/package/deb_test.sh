@@ -19,7 +19,8 @@ cmake --build "$build" --target deb-package >/dev/null
 deb=$(ls "$build"/deb/vantorix-agent_*.deb)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
-dpkg-deb --contents "$deb" | awk '{print $6, $7, $8}' | sort | tee "$work/contents.txt"
+dpkg-deb --contents "$deb" | awk '{ if ($7 == "->") print $6, $7, $8; else print $6 }' | sort |
+  tee "$work/contents.txt"
 
 for path in ./usr/lib/vantorix/vantorix-agent ./usr/lib/vantorix/vantorix-protocol \
             ./usr/lib/vantorix/vantorix-tray ./usr/lib/vantorix/use-xdg-state \
@@ -38,7 +39,7 @@ for lib in libre2-9 libsodium23 liblz4-1 libqt6widgets6 libsystemd0 libc6 xdg-ut
   [[ ", $depends" == *", $lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ "$depends" == *"libc6 (>= "* ]] || fail "Depends without the versions dpkg-shlibdeps gives"
-[ "$(dpkg-deb --field "$deb" Conffiles | awk '{print $1}')" = /etc/xdg/autostart/vantorix-agent.desktop ] ||
+[ "$(dpkg-deb --info "$deb" conffiles)" = /etc/xdg/autostart/vantorix-agent.desktop ] ||
   fail "the autostart entry is not a conffile"
 
 root=$work/root
