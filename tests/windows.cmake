@@ -116,3 +116,16 @@ if(Python3_FOUND)
     LABELS "windows;integration" TIMEOUT 600 RESOURCE_LOCK agent_port
     ENVIRONMENT "${wine_env}")
 endif()
+
+# The Windows Installer package: its tables, a silent install, an upgrade in place by a later
+# build (made here with the same wixl command), a refused downgrade and a silent removal.
+if(Python3_FOUND AND DEFINED VANTORIX_MSI)
+  add_test(NAME windows_msi_under_wine
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/msi_under_wine.py
+                   ${VANTORIX_MSI} ${VANTORIX_BUILD_NUMBER} ${VANTORIX_WIXL_DIR} ${WIXL}
+                   ${VANTORIX_WIXL_ARGS}
+                   ${VANTORIX_WXS})
+  set_tests_properties(windows_msi_under_wine PROPERTIES
+    LABELS "windows;integration" TIMEOUT 900 RESOURCE_LOCK agent_port
+    ENVIRONMENT "${wine_env}")
+endif()

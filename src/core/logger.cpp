@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/exe_path.h"
+#include "core/data_dir.h"
 #include "core/target_system.h"
 #include "core/timestamps.h"
 
@@ -64,7 +64,7 @@ void SafeLogger::write_entry(std::string_view message) {
 SafeLogger& logger() {
   static SafeLogger* instance = [] {
     std::optional<std::filesystem::path> file;
-    if (auto dir = executable_dir()) file = *dir / "vantorix_agent.log";
+    if (auto dir = data_dir()) file = *dir / "vantorix_agent.log";
     return new SafeLogger(std::move(file));
   }();
   return *instance;

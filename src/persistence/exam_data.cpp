@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/exe_path.h"
+#include "core/data_dir.h"
 #include "core/json_text.h"
 #include "core/log_excerpt.h"
 #include "core/logger.h"
@@ -146,7 +146,7 @@ void ExamPersistence::_save_data() {
 }
 
 fs::path ExamPersistence::_get_data_path() {
-  if (auto dir = executable_dir()) return *dir / "exam_data.json";
+  if (auto dir = data_dir()) return *dir / "exam_data.json";
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   return ec ? fs::path("exam_data.json") : cwd / "exam_data.json";

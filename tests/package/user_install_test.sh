@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The per-user install from the release archive, as a student without root runs it: one command
+# in the unpacked archive puts the agent under ~/.local and registers the vantorix: handler for
+# this user; the agent started from there keeps its files in ~/.local/state/vantorix; the
+# installed script removes everything but those files.
+# Usage: user_install_test.sh <build folder>
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+agent_pid=""
+cleanup() {
+  if [ -n "$agent_pid" ] && kill -0 "$agent_pid" 2>/dev/null; then kill -9 "$agent_pid"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/console.txt" ] && cat "$work/console.txt" >&2; exit 1; }
+
+cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
+archive=$(ls "$work"/out/vantorix-agent-*-Linux.tar.gz)
+mkdir -p "$work/unpacked" "$work/home" "$work/elsewhere"
+tar -xzf "$archive" -C "$work/unpacked"
+top=$(ls "$work/unpacked")
+home=$work/home
+as_user() {
+  env -i PATH=/usr/bin:/bin HOME="$home" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+      LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$@"
+}
+
+(cd "$work/elsewhere" && as_user "$work/unpacked/$top/install-user" --autostart) ||
+  fail "install-user"
+lib=$home/.local/lib/vantorix
+for f in vantorix-agent vantorix-protocol vantorix-tray use-xdg-state install-user; do
+  [ -e "$lib/$f" ] || fail "$lib/$f missing"
+done
+[ "$(readlink "$home/.local/bin/vantorix-agent")" = "$lib/vantorix-agent" ] || fail "no ~/.local/bin/vantorix-agent"
+[ -f "$home/.local/share/icons/hicolor/256x256/apps/vantorix-agent.png" ] || fail "no icon"
+entry=$home/.local/share/applications/vantorix-agent.desktop
+grep -qx "Exec=$lib/vantorix-agent %u" "$entry" || fail "the handler's entry names $(grep ^Exec "$entry")"
+[ "$(as_user xdg-mime query default x-scheme-handler/vantorix)" = vantorix-agent.desktop ] ||
+  fail "xdg-mime does not name the agent for vantorix:"
+desktop-file-validate "$home/.config/autostart/vantorix-agent.desktop" || fail "autostart entry"
+
+(cd "$work/elsewhere" && exec env -i PATH=/usr/bin:/bin HOME="$home" \
+   ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$home/.local/bin/vantorix-agent" >"$work/console.txt" 2>&1) &
+agent_pid=$!
+for _ in $(seq 300); do
+  curl -sf http://127.0.0.1:47890/health >/dev/null 2>&1 && break
+  kill -0 "$agent_pid" 2>/dev/null || fail "agent ended at start-up"
+  sleep 0.1
+done
+origin="Origin: http://localhost:5174"
+curl -sf -X POST -H "$origin" -H 'Content-Type: application/json' \
+  -d '{"exam_id": "user-exam", "session_token": "t1"}' http://127.0.0.1:47890/start >/dev/null ||
+  fail "POST /start"
+kill -INT "$agent_pid"
+wait "$agent_pid" || true
+agent_pid=""
+state=$home/.local/state/vantorix
+grep -q '"user-exam"' "$state/exam_data.json" || fail "no exam_data.json in $state"
+[ -f "$state/vantorix_agent.log" ] || fail "no log in $state"
+[ ! -e "$lib/exam_data.json" ] && [ ! -e "$lib/vantorix_agent.log" ] || fail "files beside the agent"
+
+# Installing again replaces the programs in place.
+(cd "$work/elsewhere" && as_user "$work/unpacked/$top/install-user") >/dev/null || fail "reinstall"
+[ -x "$lib/vantorix-agent" ] || fail "reinstall lost the agent"
+ls -a "$home/.local/lib" | grep -q '^\.vantorix' && fail "reinstall left a temporary folder"
+
+(cd "$work/elsewhere" && as_user "$lib/install-user" --remove) || fail "install-user --remove"
+for gone in "$lib" "$home/.local/bin/vantorix-agent" "$entry" \
+            "$home/.config/autostart/vantorix-agent.desktop" \
+            "$home/.local/share/icons/hicolor/256x256/apps/vantorix-agent.png"; do
+  [ ! -e "$gone" ] && [ ! -L "$gone" ] || fail "--remove left $gone"
+done
+grep -q '"user-exam"' "$state/exam_data.json" || fail "--remove took the exam records"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "files written into the working folder"
+echo "user install: installed, ran from ~/.local, removed; exam records kept in ~/.local/state/vantorix"
+echo "user install: 1 passed, 0 failed"
