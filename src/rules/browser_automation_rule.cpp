@@ -60,6 +60,8 @@ std::vector<std::string> automation_evidence(const std::vector<std::string>& arg
     } else {
       for (std::string_view s : kChromiumSwitches) hit = hit || ascii_iequals(*name, s);
     }
+    // An empty --load-extension= loads nothing (Debian's chromium launcher passes one).
+    if (hit && ascii_iequals(*name, "load-extension") && arg.find('=') == arg.size() - 1) continue;
     if (hit) evidence.push_back(arg.substr(0, kEvidenceLimit));
   }
   return evidence;

@@ -311,12 +311,13 @@ TEST_F(BrowsersDesktop, ChromiumDecoysPortableFoldersRenamedCopiesAndClosing) {
   EXPECT_EQ(chromium(b["sources"])[0]["tabs"],
             "suspicious: Session_99999999999999999999: named in the future");
 
-  // The browser quits: its files keep the session, which is no longer open.
+  // The browser quits: its files keep the session, which is no longer open, and the folder,
+  // known only from its command line, is no longer read at all.
   browser_.reset();
   b = browsers_until([](const Json& j) { return !chat_tab(j); });
   EXPECT_FALSE(chat_tab(b)) << b.dump(1);
-  EXPECT_EQ(chromium(b["sources"])[0]["tabs"], "closed");
-  EXPECT_EQ(chromium(b["browsers"])[0]["running"], false);
+  EXPECT_TRUE(chromium(b["sources"]).empty()) << b.dump(1);
+  EXPECT_TRUE(chromium(b["browsers"]).empty()) << b.dump(1);
 
   // The same Chromium under another name, in another folder of its own.
   testing_support::TempDir copy{"vantorix-renamed"}, data{"vantorix-renamed-data"};

@@ -96,8 +96,8 @@ TEST_F(Browsers, ReportsWhatTheBrowsersHoldWithAndWithoutASession) {
   EXPECT_EQ(b.dump().find("Secret Diary"), std::string::npos);
   ASSERT_EQ(b["sources"].size(), 1u);
   EXPECT_EQ(b["sources"][0]["extensions"], "read");
-  EXPECT_EQ(b["sources"][0]["tabs"].get<std::string>().rfind("unreadable: ", 0), 0u)
-      << b["sources"].dump();
+  // No browser runs in the sandbox: the profile's session file is its last session, not open tabs.
+  EXPECT_EQ(b["sources"][0]["tabs"], "closed") << b["sources"].dump();
   EXPECT_EQ(b["changes"], Json::array());
   EXPECT_TRUE(
       box_.wait_for_console("  Browsers: 1 profile; AI extensions: ChatGPT; AI tabs: none", 1s))
@@ -142,11 +142,10 @@ TEST_F(Browsers, ReportsWhatTheBrowsersHoldWithAndWithoutASession) {
   ASSERT_EQ(added.size(), 2u) << later["changes"].dump(1);
   EXPECT_EQ(added[1]["at"], later["checked_at"]);
 
-  // The damaged session file is warned about once, however often it is read.
+  // The damaged session file of the closed profile is never read, so never warned about.
   const std::string warning = "  Warning: Browser tabs of Chromium (Default) unreadable: ";
   std::string console = box_.console();
-  EXPECT_EQ(console.find(warning), console.rfind(warning)) << console;
-  EXPECT_NE(console.find(warning), std::string::npos) << console;
+  EXPECT_EQ(console.find(warning), std::string::npos) << console;
 
   RawReply other_tab =
       http_request(kAgentPort, "GET", "/browsers", {kAllowedOrigin, "X-Tab-Id: tab-2"});

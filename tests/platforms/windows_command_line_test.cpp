@@ -46,8 +46,7 @@ TEST(WindowsCommandLine, ReadThroughTheWin32Layer) {
   // image the system loaded.
   api.processes.push_back({13, "notes.exe"});
   api.command_lines[13] = R"(chrome.exe --user-data-dir=D:\p)";
-  api.image_paths[13] = R"(D:	ools
-otes.exe)";
+  api.image_paths[13] = R"(D:\tools\notes.exe)";
   EXPECT_EQ(windows_process_command(api, 13)->path, R"(D:\tools\notes.exe)");
 }
 
