@@ -60,14 +60,13 @@ if(WIXL)
   set(VANTORIX_MSI ${PROJECT_BINARY_DIR}/vantorix-agent-${VANTORIX_MSI_VERSION}.msi)
   set(VANTORIX_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/vantorix.wxs)
   # The wixl command without its version and output, also run by the package's test to make a
-  # later build. wixl takes no absolute file names: it looks for files in its include folders,
-  # and for the icon in the folder it runs in (VANTORIX_WIXL_DIR).
-  get_filename_component(icon_dir ${VANTORIX_ICON_FILE} DIRECTORY)
-  get_filename_component(icon_name ${VANTORIX_ICON_FILE} NAME)
-  set(VANTORIX_WIXL_DIR ${icon_dir})
+  # later build. wixl takes no absolute file names and finds files from the folder it runs in
+  # (VANTORIX_WIXL_DIR): the packed programs' folder, with the icon named relative to it.
+  file(RELATIVE_PATH icon_name ${packed} ${VANTORIX_ICON_FILE})
+  set(VANTORIX_WIXL_DIR ${packed})
   set(VANTORIX_WIXL_ARGS
-      -a x64 -I ${packed} -I ${icon_dir} -D AgentExe=vantorix-agent.exe
-      -D ProtocolExe=vantorix-protocol.exe -D IconFile=${icon_name})
+      -a x64 -D AgentExe=vantorix-agent.exe -D ProtocolExe=vantorix-protocol.exe
+      -D IconFile=${icon_name})
   add_custom_command(
     OUTPUT ${VANTORIX_MSI}
     COMMAND ${WIXL} ${VANTORIX_WIXL_ARGS} -D Version=${VANTORIX_MSI_VERSION} -o ${VANTORIX_MSI}
