@@ -91,14 +91,14 @@ def run(work, app, agent, tool, helper_exe):
     status, body = request("GET", "/health")
     check(status == 200 and json.loads(body) == {"status": "ok", "version": "2.1"}, "/health", body)
 
-    # The environment: its six members in order, with their types. Wine has no firmware
+    # The environment: its members in order, with their types. Wine has no firmware
     # strings or remote sessions of its own; what it reports is printed for the record.
     status, body = request("GET", "/environment", {"Origin": ORIGIN})
     check(status == 200, "/environment answers", f"{status} {body}")
     env = json.loads(body) if status == 200 else {}
     print("     wine's /environment: " + body)
     check(list(env) == ["displays", "virtual_machine", "remote_control", "checked_at", "changes",
-                         "changes_dropped", "hidden_windows"],
+                         "changes_dropped", "hidden_windows", "integrity"],
           "/environment members in order", body)
     hidden = env.get("hidden_windows", {})
     check(hidden.get("supported") is True and isinstance(hidden.get("windows"), list),

@@ -155,7 +155,11 @@ def run(work, msi, build, wixl_dir, wixl_cmd):
     if len(folders) != 1:
         return
     folder = folders[0]
-    check(sorted(os.listdir(folder)) == ["vantorix-agent.exe", "vantorix-protocol.exe"],
+    # The agent's own files may already be there (the set-up program's test shares the prefix,
+    # and no installer owns them).
+    programs = sorted(f for f in os.listdir(folder)
+                      if f not in ("exam_data.json", "vantorix_agent.log"))
+    check(programs == ["vantorix-agent.exe", "vantorix-protocol.exe"],
           "the two programs installed", os.listdir(folder))
     check(len(in_prefix(SHORTCUT)) == 1, "Start-menu shortcut")
     for key, value in ((SCHEME, None), (SCHEME, "URL Protocol"), (SCHEME + r"\DefaultIcon", None),
