@@ -76,7 +76,13 @@ def run(work, app, agent, tool, helper_exe):
     out1 = os.path.join(work, "first.txt")
     first = start([agent], out1, app)
     check(wait_health(90), "first agent answers /health")
+    # The tray's verdict may be printed just after the server answers: wait for it (bounded).
+    tray_line = "  ⚠️ System tray not available - tray icon disabled"
+    deadline = time.monotonic() + 15
     console = read_text(out1)
+    while tray_line not in console and time.monotonic() < deadline:
+        time.sleep(0.2)
+        console = read_text(out1)
     check("VANTORIX AGENT v2.1 - Windows" in console, "banner names Windows", console[:400])
     # Built with the tray; without a display wine has no desktop for its window.
     check("  Warning: Optional modules not available: " not in console,
