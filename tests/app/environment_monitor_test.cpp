@@ -13,6 +13,7 @@
 #include "monitoring/environment_watch.h"
 #include "monitoring/scanner.h"
 #include "platforms/platform_backend.h"
+#include "support/quiet_backend.h"
 
 namespace vantorix {
 namespace {
@@ -20,19 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A back-end that finds nothing, whose display check waits until the test lets it go.
-class HangingDisplays : public PlatformBackend {
+class HangingDisplays : public testing_support::QuietBackend {
  public:
-  bool check_single_instance() override { return true; }
-  void release_single_instance() override {}
-  Json scan_browser_tabs() override { return Json::object(); }
-  Json scan_all_window_titles() override { return Json::object(); }
-  bool check_clipboard_for_image() override { return false; }
-  Json check_clipboard_for_markdown() override { return nullptr; }
-  std::string get_exe_path() override { return {}; }
-  bool register_protocol(const std::string&) override { return false; }
-  bool unregister_protocol(const std::string&) override { return false; }
-  bool is_protocol_registered(const std::string&) override { return false; }
-  std::vector<ExtensionDir> get_extension_search_paths() override { return {}; }
   DisplayLayout display_layout() override {
     std::unique_lock<std::mutex> g(lock_);
     ++started_;

@@ -12,6 +12,7 @@
 #include "monitoring/environment_watch.h"
 #include "platforms/platform_backend.h"
 #include "support/captured_log.h"
+#include "support/quiet_backend.h"
 
 namespace vantorix {
 namespace {
@@ -93,19 +94,8 @@ TEST(HiddenWindowWatch, RemembersABoundedNumberOfWindows) {
 }
 
 // A back-end that lists fixed hidden windows and nothing else.
-class HiddenWindowBackend : public PlatformBackend {
+class HiddenWindowBackend : public testing_support::QuietBackend {
  public:
-  bool check_single_instance() override { return true; }
-  void release_single_instance() override {}
-  Json scan_browser_tabs() override { return Json::object(); }
-  Json scan_all_window_titles() override { return Json::object(); }
-  bool check_clipboard_for_image() override { return false; }
-  Json check_clipboard_for_markdown() override { return nullptr; }
-  std::string get_exe_path() override { return {}; }
-  bool register_protocol(const std::string&) override { return false; }
-  bool unregister_protocol(const std::string&) override { return false; }
-  bool is_protocol_registered(const std::string&) override { return false; }
-  std::vector<ExtensionDir> get_extension_search_paths() override { return {}; }
   HiddenWindowList hidden_windows() override { return list; }
   HiddenWindowList list;
 };

@@ -14,6 +14,7 @@
 #include "monitoring/environment_watch.h"
 #include "platforms/platform_backend.h"
 #include "support/captured_log.h"
+#include "support/quiet_backend.h"
 #include "support/temp_dir.h"
 
 namespace vantorix {
@@ -53,19 +54,8 @@ TEST(IntegrityWatch, EachChangeOnceAfterTheBaseline) {
   EXPECT_THAT(watch.observe(2, true, look(true), "t8").changes, IsEmpty());
 }
 
-class TracedBackend : public PlatformBackend {
+class TracedBackend : public testing_support::QuietBackend {
  public:
-  bool check_single_instance() override { return true; }
-  void release_single_instance() override {}
-  Json scan_browser_tabs() override { return Json::object(); }
-  Json scan_all_window_titles() override { return Json::object(); }
-  bool check_clipboard_for_image() override { return false; }
-  Json check_clipboard_for_markdown() override { return nullptr; }
-  std::string get_exe_path() override { return {}; }
-  bool register_protocol(const std::string&) override { return false; }
-  bool unregister_protocol(const std::string&) override { return false; }
-  bool is_protocol_registered(const std::string&) override { return false; }
-  std::vector<ExtensionDir> get_extension_search_paths() override { return {}; }
   IntegrityFindings integrity() override { return now; }
   IntegrityFindings now = look(false);
 };
