@@ -43,12 +43,8 @@ void SafeLogger::log_together(std::initializer_list<std::string_view> messages) 
 }
 
 void SafeLogger::write_entry(std::string_view message) {
-  // Built by appending: GCC 12 reports a false overflow in the inlined insert of "[" + text
-  // for the Windows target.
-  const std::string when = log_time_now();
-  std::string entry;
-  entry.reserve(when.size() + message.size() + 3);
-  entry.append("[").append(when).append("] ").append(message);
+  std::string entry = "[" + log_time_now() + "] ";
+  entry.append(message);
   try {
     std::string line = entry + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
