@@ -6,14 +6,8 @@
 # Usage: deb_test.sh <build folder>
 set -euo pipefail
 build=$1
-work=$(mktemp -d)
-agent_pid=""
-cleanup() {
-  if [ -n "$agent_pid" ] && kill -0 "$agent_pid" 2>/dev/null; then kill -9 "$agent_pid"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/console.txt" ] && cat "$work/console.txt" >&2; exit 1; }
+# shellcheck source=agent_run.sh
+source "$(dirname "$0")/agent_run.sh"
 
 cmake --build "$build" --target deb-package >/dev/null
 deb=$(ls "$build"/deb/vantorix-agent_*.deb)
@@ -64,26 +58,11 @@ grep -q '^E: ' "$work/lintian.txt" && fail "lintian reports errors"
 home=$work/home
 mkdir -p "$home" "$work/elsewhere"
 chmod -R a-w "$root/usr/lib/vantorix"
-(cd "$work/elsewhere" && exec env -i PATH=/usr/bin:/bin HOME="$home" \
-   ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
-   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$root/usr/bin/vantorix-agent" >"$work/console.txt" 2>&1) &
-agent_pid=$!
-for _ in $(seq 300); do
-  curl -sf http://127.0.0.1:47890/health >/dev/null 2>&1 && break
-  kill -0 "$agent_pid" 2>/dev/null || fail "agent ended at start-up"
-  sleep 0.1
-done
-origin="Origin: http://localhost:5174"
-started=$(curl -sf -X POST -H "$origin" -H 'Content-Type: application/json' \
-  -d '{"exam_id": "deb-exam", "session_token": "t1"}' http://127.0.0.1:47890/start) ||
-  fail "POST /start"
-secret=$(printf '%s' "$started" | sed -n 's/.*"secret": "\([0-9a-f]*\)".*/\1/p')
-curl -sf -X POST -H "$origin" -H "X-Agent-Secret: $secret" http://127.0.0.1:47890/stop |
-  grep -q '"stopped": true' || fail "POST /stop"
-kill -INT "$agent_pid"
+start_agent "$home" "$root/usr/bin/vantorix-agent"
+started=$(start_session deb-exam)
+stop_session "$started"
 status=0
-wait "$agent_pid" || status=$?
-agent_pid=""
+stop_agent || status=$?
 [ "$status" -eq 0 ] || fail "agent exit status $status after Ctrl+C"
 
 state=$home/.local/state/vantorix

@@ -6,14 +6,8 @@
 # Usage: user_install_test.sh <build folder>
 set -euo pipefail
 build=$1
-work=$(mktemp -d)
-agent_pid=""
-cleanup() {
-  if [ -n "$agent_pid" ] && kill -0 "$agent_pid" 2>/dev/null; then kill -9 "$agent_pid"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/console.txt" ] && cat "$work/console.txt" >&2; exit 1; }
+# shellcheck source=agent_run.sh
+source "$(dirname "$0")/agent_run.sh"
 
 cpack -G TGZ --config "$build/CPackConfig.cmake" -B "$work/out" >/dev/null
 archive=$(ls "$work"/out/vantorix-agent-*-Linux.tar.gz)
@@ -40,22 +34,9 @@ grep -qx "Exec=$lib/vantorix-agent %u" "$entry" || fail "the handler's entry nam
   fail "xdg-mime does not name the agent for vantorix:"
 desktop-file-validate "$home/.config/autostart/vantorix-agent.desktop" || fail "autostart entry"
 
-(cd "$work/elsewhere" && exec env -i PATH=/usr/bin:/bin HOME="$home" \
-   ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
-   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$home/.local/bin/vantorix-agent" >"$work/console.txt" 2>&1) &
-agent_pid=$!
-for _ in $(seq 300); do
-  curl -sf http://127.0.0.1:47890/health >/dev/null 2>&1 && break
-  kill -0 "$agent_pid" 2>/dev/null || fail "agent ended at start-up"
-  sleep 0.1
-done
-origin="Origin: http://localhost:5174"
-curl -sf -X POST -H "$origin" -H 'Content-Type: application/json' \
-  -d '{"exam_id": "user-exam", "session_token": "t1"}' http://127.0.0.1:47890/start >/dev/null ||
-  fail "POST /start"
-kill -INT "$agent_pid"
-wait "$agent_pid" || true
-agent_pid=""
+start_agent "$home" "$home/.local/bin/vantorix-agent"
+start_session user-exam >/dev/null
+stop_agent || true
 state=$home/.local/state/vantorix
 grep -q '"user-exam"' "$state/exam_data.json" || fail "no exam_data.json in $state"
 [ -f "$state/vantorix_agent.log" ] || fail "no log in $state"
