@@ -1,12 +1,12 @@
 #include "platforms/browser_built_in_ai.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "platforms/browser_read_support.h"
-#include "rules/moz_lz4.h"
 #include "rules/prefs_js.h"
 
 namespace vantorix {
@@ -134,48 +134,6 @@ void read_chromium(const BrowserProfile& p, const std::vector<const BuiltInAiKey
   }
 }
 
-// Whether a window of the running Firefox shows `panel` in its sidebar now: the running
-// session's windows[].sidebar {command, panelOpen}. Only that member of each window is kept.
-bool firefox_panel_open(const fs::path& profile, std::string_view panel, SourceStatus& status) {
-  constexpr std::string_view kLabel = "recovery.jsonlz4";
-  bool missing = false;
-  std::optional<std::string> packed = read_capped_file(
-      profile / "sessionstore-backups" / "recovery.jsonlz4", kMozLz4Cap, kLabel, status, &missing);
-  if (!packed) return false;
-  MozLz4Text text = read_moz_lz4(*packed, kMozLz4TextCap);
-  if (text.error) {
-    status.problem(kLabel, *text.error);
-    return false;
-  }
-  if (json_nesting_depth(text.text) > kMaxJsonDepth) {
-    status.problem(kLabel, "nested too deeply");
-    return false;
-  }
-  auto keep = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    if (event != nlohmann::json::parse_event_t::key || !parsed.is_string()) return true;
-    const std::string& key = parsed.get_ref<const std::string&>();
-    if (depth == 1) return key == "windows";
-    if (depth == 3) return key == "sidebar";
-    return true;
-  };
-  try {
-    const nlohmann::json doc = nlohmann::json::parse(text.text, keep);
-    const nlohmann::json* windows = at_dotted(doc, "windows");
-    if (windows == nullptr || !windows->is_array()) return false;
-    for (const nlohmann::json& w : *windows) {
-      const nlohmann::json* command = at_dotted(w, "sidebar.command");
-      const nlohmann::json* open = at_dotted(w, "sidebar.panelOpen");
-      if (command != nullptr && open != nullptr && command->is_string() && open->is_boolean() &&
-          open->get<bool>() && command->get_ref<const std::string&>() == panel) {
-        return true;
-      }
-    }
-  } catch (const nlohmann::json::exception&) {
-    status.problem(kLabel, "not JSON");
-  }
-  return false;
-}
-
 void read_firefox(const BrowserProfile& p, const std::vector<const BuiltInAiKeyRow*>& rows,
                   std::vector<AiKeyReading>& out, SourceStatus& status) {
   std::vector<std::string_view> wanted;
@@ -197,7 +155,9 @@ void read_firefox(const BrowserProfile& p, const std::vector<const BuiltInAiKeyR
     if (row->file == AiKeyFile::kSessionFile) {
       AiKeyReading r;
       r.row = row;
-      if (firefox_panel_open(p.dir, row->off_value, status)) {
+      // Only a running Firefox shows a panel: a closed profile's last session says nothing of now.
+      if (p.open && std::find(p.open_sidebars.begin(), p.open_sidebars.end(), row->off_value) !=
+                        p.open_sidebars.end()) {
         r.kind = Kind::kString;
         r.text = std::string(row->off_value);
       }

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <lz4.h>
-
 #include <map>
 
 #include "browser_fixture.h"
@@ -161,17 +159,6 @@ TEST(BuiltInAi, FirefoxStatesFromPrefs) {
   }
 }
 
-// A session file as Firefox packs it: magic, the unpacked size, one LZ4 block.
-std::string moz_lz4(const std::string& text) {
-  std::string out("mozLz40\0", 8);
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((text.size() >> (8 * i)) & 0xff);
-  std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(text.size()))),
-                    '\0');
-  const int n = LZ4_compress_default(text.data(), block.data(), static_cast<int>(text.size()),
-                                     static_cast<int>(block.size()));
-  return out + block.substr(0, static_cast<std::size_t>(n));
-}
-
 // The windows' sidebars as Firefox ESR 153 writes them in its running session.
 std::string session_with(const std::string& command, bool open) {
   return R"({"version":["sessionrestore",1],"windows":[)"
@@ -183,44 +170,56 @@ std::string session_with(const std::string& command, bool open) {
          R"("_closedWindows":[{"sidebar":{"command":"viewGenaiChatSidebar","panelOpen":true}}]})";
 }
 
+// Read as the browsers check reads it: the profile first (its open windows only while Firefox
+// runs), then its assistant.
 TEST(BuiltInAi, FirefoxChatbotOpenNowInTheRunningSession) {
   using K = PolicyValue::Kind;
+  const std::string chatbot_open = session_with("viewGenaiChatSidebar", true);
   struct Case {
+    const char* what;
+    std::string file;  // below the profile
     std::string session;
+    bool running;
     bool policy_off;
     const char* state;
   };
+  const std::string recovery = "sessionstore-backups/recovery.jsonlz4";
   const std::vector<Case> cases = {
-      {session_with("viewGenaiChatSidebar", true), false, "in_use"},
-      {session_with("viewGenaiChatSidebar", true), true, "in_use"},  // shown despite the policy
-      {session_with("viewGenaiChatSidebar", false), false, "enabled"},
-      {session_with("viewBookmarksSidebar", true), false, "enabled"},
-      {R"({"windows":[]})", false, "enabled"},  // only a closed window had it open
+      {"shown now", recovery, chatbot_open, true, false, "in_use"},
+      {"shown despite the policy", recovery, chatbot_open, true, true, "in_use"},
+      {"its panel closed", recovery, session_with("viewGenaiChatSidebar", false), true, false,
+       "enabled"},
+      {"another panel shown", recovery, session_with("viewBookmarksSidebar", true), true, false,
+       "enabled"},
+      {"only a closed window had it", recovery, R"({"windows":[]})", true, false, "enabled"},
+      {"Firefox quit with it shown", recovery, chatbot_open, false, false, "enabled"},
+      {"the last session's file had it", "sessionstore.jsonlz4", chatbot_open, true, false,
+       "enabled"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    write_text(dir.path() / "prefs.js",
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const fs::path root = tmp.path() / "firefox";
+    write_text(root / "profiles.ini", "[Profile0]\nName=p\nIsRelative=1\nPath=p\n");
+    write_text(root / "p" / "prefs.js",
                R"(user_pref("browser.ml.chat.provider", "https://chatgpt.com/");)");
-    write_text(dir.path() / "sessionstore-backups" / "recovery.jsonlz4", moz_lz4(c.session));
+    write_text(root / "p" / c.file, moz_lz4(c.session));
+    std::vector<RunningBrowser> running;
+    if (c.running) running = all_running();
+    std::vector<BrowserProfile> profiles =
+        read_browser_profiles({BrowserRoot{"Firefox", true, root, ""}}, running);
+    ASSERT_EQ(profiles.size(), 1u);
     MapPolicies policies;
     if (c.policy_off) policies.values["Firefox|GenerativeAI/Chatbot"] = {K::kBool, "false"};
-    std::vector<BrowserProfile> profiles{at("Firefox", dir.path())};
     std::vector<BuiltInAiFinding> found = read(profiles, policies);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].state, c.state) << c.session;
+    EXPECT_EQ(found[0].state, c.state);
     EXPECT_EQ(status_of(profiles[0]), "read");
     for (const std::string& e : found[0].evidence) {
       EXPECT_EQ(e.find("Bookmarks"), std::string::npos) << "other panels are not named: " << e;
       EXPECT_EQ(e.find("bank"), std::string::npos) << e;
     }
   }
-  TempDir bad;
-  write_text(bad.path() / "sessionstore-backups" / "recovery.jsonlz4", "mozLz40\0junk");
-  std::vector<BrowserProfile> profiles{at("Firefox", bad.path())};
-  MapPolicies none;
-  EXPECT_EQ(read(profiles, none).at(0).state, "available");
-  EXPECT_EQ(status_of(profiles[0]).rfind("unreadable: recovery.jsonlz4: ", 0), 0u)
-      << status_of(profiles[0]);
 }
 
 TEST(BuiltInAi, ValuesAreValidTextAndCut) {

@@ -71,6 +71,27 @@ TEST(FirefoxSession, EachTabShowsItsCurrentEntryOnly) {
             "chatgpt.com|ChatGPT;|New Tab;b.example|B;c.example|C;");
 }
 
+// The sidebar panels shown: each open window's, once; never a closed window's or a panel shut.
+TEST(FirefoxSession, OpenSidebarPanelsOfOpenWindows) {
+  const std::string json = R"({
+    "windows": [
+      {"sidebar": {"command": "viewGenaiChatSidebar", "panelOpen": true, "launcherVisible": true},
+       "tabs": []},
+      {"tabs": [], "sidebar": {"panelOpen": true, "command": "viewBookmarksSidebar"}},
+      {"sidebar": {"command": "viewHistorySidebar", "panelOpen": false}},
+      {"sidebar": {"command": "viewGenaiChatSidebar", "panelOpen": true}},
+      {"sidebar": {"command": "", "panelOpen": true}},
+      {"sidebar": {"command": 3, "panelOpen": "true", "x": {"command": "inner", "panelOpen": true}}},
+      {"extra": {"sidebar": {"command": "nested", "panelOpen": true}}}
+    ],
+    "_closedWindows": [{"sidebar": {"command": "viewClosedSidebar", "panelOpen": true}}]
+  })";
+  const FirefoxSession s = read_firefox_session(json);
+  ASSERT_FALSE(s.error) << *s.error;
+  EXPECT_EQ(s.open_sidebars,
+            (std::vector<std::string>{"viewGenaiChatSidebar", "viewBookmarksSidebar"}));
+}
+
 TEST(FirefoxSession, OddTypesArePassedOverAndBadTextNamed) {
   EXPECT_EQ(describe(read_firefox_session(
                 R"({"windows": [{"tabs": [{"entries": [{"url": 5, "title": ["x"]}], "index": "1"},
