@@ -14,6 +14,7 @@
 #include "core/utf8_path.h"
 #include "persistence/exam_data.h"
 #include "persistence/safe_file.h"
+#include "platforms/windows/registry_policies.h"
 #include "platforms/windows/wide_text.h"
 #include "platforms/windows/win32_api.h"
 #include "support/captured_log.h"
@@ -155,6 +156,79 @@ TEST(RealWin32, ImagePathAndStartTimeOfThisProcess) {
   EXPECT_LE(started, now);
   EXPECT_GT(started, now - std::chrono::hours(1));
   EXPECT_THROW(api.process_start_time(0x7ffffff0u), Win32Error) << "no such process";
+}
+
+// A policy key as a group policy or a user's own tool writes it; removed again on the way out.
+class PolicyKey {
+ public:
+  PolicyKey(HKEY hive, const wchar_t* path) : hive_(hive), path_(path) {
+    if (::RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+        ERROR_SUCCESS) {
+      key_ = nullptr;
+    }
+  }
+  ~PolicyKey() {
+    if (key_ != nullptr) ::RegCloseKey(key_);
+    ::RegDeleteTreeW(hive_, path_);
+    ::RegDeleteKeyW(hive_, path_);
+  }
+  bool ok() const { return key_ != nullptr; }
+  void dword(const wchar_t* name, DWORD v) {
+    ::RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  }
+  void text(const wchar_t* name, const std::wstring& v) {
+    ::RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                     static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+  }
+  void binary(const wchar_t* name) {
+    const BYTE bytes[3] = {1, 2, 3};
+    ::RegSetValueExW(key_, name, 0, REG_BINARY, bytes, sizeof bytes);
+  }
+
+ private:
+  HKEY hive_;
+  const wchar_t* path_;
+  HKEY key_ = nullptr;
+};
+
+// The browsers' policies read from the real registry: the machine's over the user's, nested
+// policies as subkeys, a value of the wrong type named rather than taken.
+TEST(RealWin32, BrowserPoliciesFromTheMachineThenTheUser) {
+  PolicyKey machine(HKEY_LOCAL_MACHINE, L"Software\\Policies\\Google\\Chrome");
+  PolicyKey user(HKEY_CURRENT_USER, L"Software\\Policies\\Google\\Chrome");
+  PolicyKey firefox(HKEY_CURRENT_USER, L"Software\\Policies\\Mozilla\\Firefox\\GenerativeAI");
+  ASSERT_TRUE(machine.ok() && user.ok() && firefox.ok());
+  machine.dword(L"GeminiSettings", 1);
+  user.dword(L"GeminiSettings", 0);
+  user.dword(L"GenAiDefaultSettings", 2);
+  user.text(L"HubsSidebarEnabled", L"no");
+  user.binary(L"CopilotPageContext");
+  firefox.dword(L"Chatbot", 0);
+
+  RegistryPolicies policies(system_win32_api());
+  using K = PolicyValue::Kind;
+  struct Case {
+    const char* browser;
+    const char* path;
+    K kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Chrome", "GeminiSettings", K::kInt, "1"},  // the machine's policy wins
+      {"Chrome", "GenAiDefaultSettings", K::kInt, "2"},
+      {"Chrome", "HubsSidebarEnabled", K::kString, "no"},
+      {"Chrome", "NotSet", K::kMissing, ""},
+      {"Firefox", "GenerativeAI/Chatbot", K::kInt, "0"},
+      {"Edge", "GeminiSettings", K::kMissing, ""},
+  };
+  for (const Case& c : cases) {
+    const PolicyValue v = policies.lookup(c.browser, c.path);
+    EXPECT_EQ(v.kind, c.kind) << c.browser << " " << c.path;
+    EXPECT_EQ(v.text, c.text) << c.browser << " " << c.path;
+  }
+  const PolicyValue binary = policies.lookup("Chrome", "CopilotPageContext");
+  EXPECT_EQ(binary.kind, K::kUnknown) << binary.text;
+  EXPECT_EQ(binary.text.rfind("registry value unreadable: ", 0), 0u) << binary.text;
 }
 
 TEST(WindowsFiles, ReplaceIsAtomicAndSetAsideNeverOverwrites) {
