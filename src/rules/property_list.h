@@ -31,9 +31,10 @@ struct PropertyList {
   std::string error;  // why `root` is empty
 };
 
-// At most this many values are built from one file (a binary list's shared objects count once
-// per place they are used), and nested no deeper than this.
+// At most this many values and bytes of text are built from one file (a binary list's shared
+// objects count once per place they are used), nested no deeper than this.
 inline constexpr std::size_t kPlistMaxValues = 100000;
+inline constexpr std::size_t kPlistMaxTextBytes = 16 * 1024 * 1024;
 inline constexpr int kPlistMaxDepth = 64;
 
 // Reads either form, told apart by the binary form's "bplist00" magic.

@@ -100,6 +100,13 @@ class BinaryReader {
     return true;
   }
 
+  // One shared text used in many places would be copied to each: the copies are capped too.
+  // `bytes` is the most the text takes as UTF-8.
+  bool text_allowed(std::uint64_t bytes) {
+    text_bytes_ += bytes;
+    return text_bytes_ <= kPlistMaxTextBytes ? true : fail("too much text");
+  }
+
   bool value(std::uint64_t index, int depth, PlistValue& out) {
     if (depth > kPlistMaxDepth) return fail("nested too deeply");
     if (++built_ > kPlistMaxValues) return fail("too many values");
@@ -149,6 +156,7 @@ class BinaryReader {
       case 0x5:  // ASCII text
         if (!length(at, info, n)) return false;
         if (!fits(at, n)) return fail("object out of range");
+        if (!text_allowed(2 * n)) return false;
         out.kind = PlistValue::Kind::kString;
         for (std::uint64_t i = 0; i < n; ++i) {
           append_utf8(out.text, static_cast<unsigned char>(bytes_[at + i]));
@@ -157,6 +165,7 @@ class BinaryReader {
       case 0x6:  // UTF-16 text, big-endian, `n` code units
         if (!length(at, info, n)) return false;
         if (n > end_ / 2 || !fits(at, 2 * n)) return fail("object out of range");
+        if (!text_allowed(3 * n)) return false;
         out.kind = PlistValue::Kind::kString;
         out.text = utf16_text(at, n);
         return true;
@@ -234,6 +243,7 @@ class BinaryReader {
   std::uint64_t end_ = 0;   // the objects end where the offset table starts
   std::vector<bool> open_;  // objects being read now, to find cycles
   std::size_t built_ = 0;
+  std::uint64_t text_bytes_ = 0;
   std::string error_;
 };
 

@@ -172,6 +172,11 @@ TEST(PropertyList, BinaryHostileFiles) {
   std::vector<std::string> shared;  // each level uses the next twice: 2^40 places
   for (int i = 0; i < 40; ++i) shared.push_back(array_of({i + 1, i + 1}));
   shared.push_back("\x09");
+  // One text of 60 000 bytes used 400 times: 24 MB of copies.
+  std::string many_copies(1, '\xAF');
+  many_copies += "\x11\x01\x90";  // 400 items
+  for (int i = 0; i < 400; ++i) many_copies += '\x01';
+  const std::string long_text = std::string("\x5F\x11\xEA\x60", 4) + std::string(60000, 'a');
   std::string wrong_offset = ok;
   wrong_offset[wrong_offset.size() - 32 - 2] = '\x7F';  // the last object's offset, high byte
   std::string bad_sizes = ok;
@@ -192,6 +197,7 @@ TEST(PropertyList, BinaryHostileFiles) {
       {bplist({"\x09"}, 0, 0, 3), "offset table out of range"},
       {bplist(chain), "nested too deeply"},
       {bplist(shared), "too many values"},
+      {bplist({many_copies, long_text}), "too much text"},
       // An array that says it holds 2^62 items, in an extended length.
       {bplist({std::string("\xAF\x13\x40\0\0\0\0\0\0\0", 10)}), "object out of range"},
       {bplist({std::string("\x5F\x13\x40\0\0\0\0\0\0\0", 10)}), "object out of range"},
