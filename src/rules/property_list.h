@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vantorix {
+
+struct PlistMember;
 
 struct PlistValue {
   // kUnknown: a kind that is not read (date, data, UID, set, null).
@@ -18,12 +19,17 @@ struct PlistValue {
   bool boolean = false;
   long long integer = 0;
   double real = 0;
-  std::string text;                                         // kString
-  std::vector<PlistValue> items;                            // kArray
-  std::vector<std::pair<std::string, PlistValue>> members;  // kDict, in the file's order
+  std::string text;                  // kString
+  std::vector<PlistValue> items;     // kArray
+  std::vector<PlistMember> members;  // kDict, in the file's order
 
   // A dictionary's member by key (the last one when a key repeats); nullptr when there is none.
   const PlistValue* member(std::string_view key) const;
+};
+
+struct PlistMember {
+  std::string key;
+  PlistValue value;
 };
 
 struct PropertyList {

@@ -209,8 +209,8 @@ class BinaryReader {
           ok = fail("a dictionary key is not text");
           break;
         }
-        out.members.emplace_back(std::move(key.text), PlistValue{});
-        ok = value(refs[pairs + i], depth + 1, out.members.back().second);
+        out.members.push_back({std::move(key.text), PlistValue{}});
+        ok = value(refs[pairs + i], depth + 1, out.members.back().value);
       }
     }
     open_[index] = false;

@@ -4,6 +4,7 @@
 // defines entities of its own is refused, so no text expands beyond the file.
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include "core/utf8.h"
 #include "rules/property_list.h"
@@ -248,8 +249,8 @@ class XmlReader {
       if (!child.empty && !text_of("key", key)) return false;
       Tag next;
       if (!skip_misc() || !open_tag(next)) return false;
-      out.members.emplace_back(std::move(key), PlistValue{});
-      if (!value(next, depth + 1, out.members.back().second)) return false;
+      out.members.push_back({std::move(key), PlistValue{}});
+      if (!value(next, depth + 1, out.members.back().value)) return false;
     }
   }
 

@@ -109,9 +109,9 @@ TEST(PropertyList, XmlCases) {
   EXPECT_EQ(cdata.root->text, "a<b>d");
   PropertyList empty = read_xml_property_list(cases[2].text);
   ASSERT_EQ(empty.root->members.size(), 2u);
-  EXPECT_EQ(empty.root->members[0].second.kind, K::kString);
-  EXPECT_EQ(empty.root->members[1].first, "");
-  EXPECT_EQ(empty.root->members[1].second.kind, K::kDict);
+  EXPECT_EQ(empty.root->members[0].value.kind, K::kString);
+  EXPECT_EQ(empty.root->members[1].key, "");
+  EXPECT_EQ(empty.root->members[1].value.kind, K::kDict);
 }
 
 TEST(PropertyList, XmlNestingAndSizeAreCapped) {
