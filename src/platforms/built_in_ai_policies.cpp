@@ -37,12 +37,15 @@ const nlohmann::json* member_at(const nlohmann::json& doc, std::string_view path
   return at;
 }
 
-// A policy file's verdict on one path: kMissing when it does not set it.
-PolicyValue look_in_file(const fs::path& file, bool firefox, std::string_view path) {
+// A policy file's verdict on one path: kMissing when it does not set it. `exists` tells a file
+// that is not there from one that does not set the policy.
+PolicyValue look_in_file(const fs::path& file, bool firefox, std::string_view path,
+                         bool* exists = nullptr) {
   SourceStatus status;
   bool missing = false;
   std::optional<nlohmann::json> doc =
       read_json_file(file, kPolicyFileCap, {}, "policy file", status, &missing);
+  if (exists != nullptr) *exists = !missing;
   if (missing) return {};
   if (!doc) return {PolicyValue::Kind::kUnknown, status.text()};
   const nlohmann::json* root = firefox ? member_at(*doc, "policies") : &*doc;
@@ -65,6 +68,9 @@ std::vector<fs::path> json_files_in(const fs::path& dir) {
 
 }  // namespace
 
+// Firefox on Linux reads the system-wide file when it exists, else its installation's
+// distribution/policies.json (JSONPoliciesProvider in Firefox's EnterprisePoliciesParent). Which
+// installation a profile runs is not known here: the first installation found stands for it.
 std::vector<PolicyFolder> policy_folders_for(TableSystem system) {
   if (system != TableSystem::kLinux) return {};
   return {
@@ -82,8 +88,10 @@ PolicyValue PolicyFiles::lookup(std::string_view browser, std::string_view path)
   for (const PolicyFolder& folder : folders_) {
     if (folder.browser != browser) continue;
     if (folder.firefox) {
-      PolicyValue v = look_in_file(folder.path, true, path);
-      if (v.kind != PolicyValue::Kind::kMissing) return v;
+      // Firefox reads one file, the first that exists, and nothing of the others.
+      bool exists = false;
+      PolicyValue v = look_in_file(folder.path, true, path, &exists);
+      if (exists) return v;
       continue;
     }
     for (const fs::path& file : json_files_in(folder.path)) {

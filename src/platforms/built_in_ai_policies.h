@@ -32,13 +32,15 @@ struct PolicyFolder {
   bool firefox = false;
 };
 
-// The folders where one system keeps managed policies that a user's program may read, in the
-// browsers' own order of precedence. macOS keeps them as property lists, which are not read.
+// The folders where Linux keeps managed policies that a user's program may read, in the
+// browsers' own order of precedence (none for the other systems: Windows keeps them in the
+// registry, macOS in managed preferences, see managed_preferences.h).
 std::vector<PolicyFolder> policy_folders_for(TableSystem system);
 
 // Policies from files: each file read-only under a size cap; a file that is not JSON makes the
-// policies it may hold "unknown". Looks at the folders in order; the first that sets a policy
-// decides it.
+// policies it may hold "unknown". Chromium's folders are looked at in order, and the first file
+// that sets a policy decides it; Firefox reads one file, the first of its files that exists, and
+// a policy that file does not set is not taken from the others.
 class PolicyFiles : public BuiltInAiPolicies {
  public:
   explicit PolicyFiles(std::vector<PolicyFolder> folders) : folders_(std::move(folders)) {}
@@ -51,7 +53,7 @@ class PolicyFiles : public BuiltInAiPolicies {
 // The registry key below HKLM and HKCU where a browser's policies live ("" for none).
 std::string_view policy_registry_key(std::string_view browser);
 
-// This system's policies: files on Linux, the registry on Windows, none read on macOS.
+// This system's policies: files on Linux, the registry on Windows, managed preferences on macOS.
 std::unique_ptr<BuiltInAiPolicies> system_built_in_ai_policies();
 
 }  // namespace vantorix

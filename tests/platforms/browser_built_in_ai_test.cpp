@@ -380,6 +380,24 @@ TEST(BuiltInAi, PolicyFilesChromiumFolderAndFirefoxFile) {
   EXPECT_EQ(files.lookup("Chrome", "X").kind, K::kUnknown) << "an array is no policy value";
 }
 
+TEST(BuiltInAi, FirefoxReadsOnlyTheFirstOfItsPolicyFilesThatExists) {
+  TempDir dir;
+  const fs::path system = dir.path() / "etc" / "policies.json";
+  const fs::path installed = dir.path() / "lib" / "distribution" / "policies.json";
+  write_text(installed, R"({"policies": {"GenerativeAI": {"Chatbot": false}}})");
+  PolicyFiles files({{"Firefox", system, true}, {"Firefox", installed, true}});
+  using K = PolicyValue::Kind;
+  EXPECT_EQ(files.lookup("Firefox", "GenerativeAI/Chatbot").text, "false")
+      << "without the system-wide file, the installation's";
+  write_text(system, R"({"policies": {"DisableTelemetry": true}})");
+  EXPECT_EQ(files.lookup("Firefox", "GenerativeAI/Chatbot").kind, K::kMissing)
+      << "the system-wide file replaces the installation's as a whole";
+  write_text(system, "{ not json");
+  PolicyValue bad = files.lookup("Firefox", "GenerativeAI/Chatbot");
+  EXPECT_EQ(bad.kind, K::kUnknown);
+  EXPECT_EQ(bad.text, "unreadable: policy file: not JSON");
+}
+
 TEST(BuiltInAi, LinuxPolicyFoldersOnly) {
   EXPECT_FALSE(policy_folders_for(TableSystem::kLinux).empty());
   EXPECT_EQ(policy_folders_for(TableSystem::kLinux).front().path,
