@@ -59,8 +59,11 @@ class PrivateDesktop {
  public:
   explicit PrivateDesktop(const std::string& display) : display_(display) {
     xvfb_ = std::make_unique<ChildProcess>(
-        *find_on_path("Xvfb"), std::vector<std::string>{"Xvfb", display_, "-screen", "0",
-                                                        "1280x800x24", "-nolisten", "tcp"});
+        *find_on_path("Xvfb"),
+        // -noreset: by default the server resets when its last client leaves, and a client
+        // connecting meanwhile (trayer, right after the probe below) is refused.
+        std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1280x800x24", "-nolisten",
+                                 "tcp", "-noreset"});
     ScopedEnv env("DISPLAY", display_);
     if (!wait_until([] { return x_display_reachable(); }, kLimit)) {
       failure_ = "Xvfb did not answer on " + display_ +

@@ -89,7 +89,7 @@ std::unique_ptr<ChildProcess> start_xvfb(std::string& display) {
     display = ":" + std::to_string(n);
     auto x = std::make_unique<ChildProcess>(
         "/usr/bin/Xvfb", std::vector<std::string>{"Xvfb", display, "-ac", "-nolisten", "tcp",
-                                                  "-screen", "0", "800x600x24"});
+                                                  "-screen", "0", "800x600x24", "-noreset"});
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
     if (wait_until([&] { return fs::exists(socket) || !x->running(); }) && x->running()) return x;
   }
