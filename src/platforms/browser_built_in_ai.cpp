@@ -191,10 +191,18 @@ std::vector<BuiltInAiFinding> read_built_in_ai(std::vector<BrowserProfile>& prof
     const std::vector<const BuiltInAiKeyRow*> rows = rows_of(p.browser);
     auto cached = policy_readings.find(p.browser);
     if (cached == policy_readings.end()) {
-      std::vector<AiKeyReading> readings;
+      std::vector<const BuiltInAiKeyRow*> policy_rows;
+      std::vector<std::string_view> paths;
       for (const BuiltInAiKeyRow* row : rows) {
-        if (row->file == AiKeyFile::kPolicy) {
-          readings.push_back(reading_of(*row, policies.lookup(p.browser, row->path)));
+        if (row->file != AiKeyFile::kPolicy) continue;
+        policy_rows.push_back(row);
+        paths.push_back(row->path);
+      }
+      std::vector<AiKeyReading> readings;
+      if (!paths.empty()) {
+        const std::vector<PolicyValue> values = policies.lookup_all(p.browser, paths);
+        for (std::size_t i = 0; i < policy_rows.size() && i < values.size(); ++i) {
+          readings.push_back(reading_of(*policy_rows[i], values[i]));
         }
       }
       cached = policy_readings.emplace(p.browser, std::move(readings)).first;

@@ -1,6 +1,7 @@
 #include "platforms/built_in_ai_policies.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -37,18 +38,29 @@ const nlohmann::json* member_at(const nlohmann::json& doc, std::string_view path
   return at;
 }
 
-// A policy file's verdict on one path: kMissing when it does not set it. `exists` tells a file
-// that is not there from one that does not set the policy.
-PolicyValue look_in_file(const fs::path& file, bool firefox, std::string_view path,
-                         bool* exists = nullptr) {
+// One policy file as read: its document, or why it cannot be read.
+struct PolicyFile {
+  std::optional<nlohmann::json> doc;
+  std::string error;
+  bool firefox = false;
+};
+
+// Reads `file`; nullopt when it does not exist.
+std::optional<PolicyFile> load_policy_file(const fs::path& file, bool firefox) {
   SourceStatus status;
   bool missing = false;
-  std::optional<nlohmann::json> doc =
-      read_json_file(file, kPolicyFileCap, {}, "policy file", status, &missing);
-  if (exists != nullptr) *exists = !missing;
-  if (missing) return {};
-  if (!doc) return {PolicyValue::Kind::kUnknown, status.text()};
-  const nlohmann::json* root = firefox ? member_at(*doc, "policies") : &*doc;
+  PolicyFile f;
+  f.firefox = firefox;
+  f.doc = read_json_file(file, kPolicyFileCap, {}, "policy file", status, &missing);
+  if (missing) return std::nullopt;
+  if (!f.doc) f.error = status.text();
+  return f;
+}
+
+// A policy file's verdict on one path: kMissing when it does not set it.
+PolicyValue verdict(const PolicyFile& file, std::string_view path) {
+  if (!file.doc) return {PolicyValue::Kind::kUnknown, file.error};
+  const nlohmann::json* root = file.firefox ? member_at(*file.doc, "policies") : &*file.doc;
   if (root == nullptr) return {};
   const nlohmann::json* v = member_at(*root, path);
   if (v == nullptr) return {};
@@ -84,22 +96,37 @@ std::vector<PolicyFolder> policy_folders_for(TableSystem system) {
   };
 }
 
-PolicyValue PolicyFiles::lookup(std::string_view browser, std::string_view path) {
+std::vector<PolicyValue> PolicyFiles::lookup_all(std::string_view browser,
+                                                 const std::vector<std::string_view>& paths) {
+  // The files that speak for this browser, in order of precedence.
+  std::vector<PolicyFile> files;
   for (const PolicyFolder& folder : folders_) {
     if (folder.browser != browser) continue;
     if (folder.firefox) {
       // Firefox reads one file, the first that exists, and nothing of the others.
-      bool exists = false;
-      PolicyValue v = look_in_file(folder.path, true, path, &exists);
-      if (exists) return v;
+      if (std::optional<PolicyFile> f = load_policy_file(folder.path, true)) {
+        files.push_back(std::move(*f));
+        break;
+      }
       continue;
     }
     for (const fs::path& file : json_files_in(folder.path)) {
-      PolicyValue v = look_in_file(file, false, path);
-      if (v.kind != PolicyValue::Kind::kMissing) return v;
+      if (std::optional<PolicyFile> f = load_policy_file(file, false)) {
+        files.push_back(std::move(*f));
+      }
     }
   }
-  return {};
+  std::vector<PolicyValue> values;
+  values.reserve(paths.size());
+  for (std::string_view path : paths) {
+    PolicyValue v;
+    for (const PolicyFile& file : files) {
+      v = verdict(file, path);
+      if (v.kind != PolicyValue::Kind::kMissing) break;
+    }
+    values.push_back(std::move(v));
+  }
+  return values;
 }
 
 std::string_view policy_registry_key(std::string_view browser) {

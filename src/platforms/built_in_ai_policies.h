@@ -21,7 +21,13 @@ struct PolicyValue {
 class BuiltInAiPolicies {
  public:
   virtual ~BuiltInAiPolicies() = default;
-  virtual PolicyValue lookup(std::string_view browser, std::string_view path) = 0;
+  // Each path's value, in the order of `paths`: a check asks for all of a browser's policies at
+  // once, so that its policy store is read once per check rather than once per policy.
+  virtual std::vector<PolicyValue> lookup_all(std::string_view browser,
+                                              const std::vector<std::string_view>& paths) = 0;
+  PolicyValue lookup(std::string_view browser, std::string_view path) {
+    return lookup_all(browser, {path}).front();
+  }
 };
 
 // A folder of managed policy files: Chromium's (every *.json file in it, each a flat object of
@@ -44,7 +50,8 @@ std::vector<PolicyFolder> policy_folders_for(TableSystem system);
 class PolicyFiles : public BuiltInAiPolicies {
  public:
   explicit PolicyFiles(std::vector<PolicyFolder> folders) : folders_(std::move(folders)) {}
-  PolicyValue lookup(std::string_view browser, std::string_view path) override;
+  std::vector<PolicyValue> lookup_all(std::string_view browser,
+                                      const std::vector<std::string_view>& paths) override;
 
  private:
   std::vector<PolicyFolder> folders_;

@@ -127,27 +127,45 @@ std::string_view managed_preferences_domain(std::string_view browser) {
 ManagedPreferences::ManagedPreferences(fs::path root, std::string user)
     : root_(std::move(root)), user_(plain_folder_name(user) ? std::move(user) : std::string()) {}
 
-PolicyValue ManagedPreferences::lookup(std::string_view browser, std::string_view path) {
+std::vector<PolicyValue> ManagedPreferences::lookup_all(
+    std::string_view browser, const std::vector<std::string_view>& paths) {
   const std::string_view domain = managed_preferences_domain(browser);
-  if (domain.empty()) return {};
+  if (domain.empty()) return std::vector<PolicyValue>(paths.size());
   const std::string file = std::string(domain) + ".plist";
   std::vector<Source> sources;
   if (!user_.empty()) sources.push_back(load(root_ / user_ / file));
   sources.push_back(load(root_ / file));
 
   const bool firefox = browser == "Firefox";
-  PolicyValue v = combined(sources, path, firefox);
-  if (!firefox || v.kind == Kind::kMissing || v.kind == Kind::kUnknown) return v;
-  const PolicyValue on = combined(sources, kFirefoxSwitch, false);
-  if (on.kind == Kind::kUnknown)
-    return {Kind::kUnknown, std::string(kFirefoxSwitch) + ": " + on.text};
-  const bool enabled =
-      (on.kind == Kind::kBool && on.text == "true") || (on.kind == Kind::kInt && on.text != "0");
-  if (!enabled) {
-    return {Kind::kUnknown, "set, but Firefox reads the managed preferences only with " +
-                                std::string(kFirefoxSwitch) + " true"};
+  // Firefox's switch, worked out once and only when a policy needs it.
+  std::optional<PolicyValue> firefox_off;
+  auto switch_verdict = [&]() -> const PolicyValue& {
+    if (firefox_off) return *firefox_off;
+    const PolicyValue on = combined(sources, kFirefoxSwitch, false);
+    const bool enabled =
+        (on.kind == Kind::kBool && on.text == "true") || (on.kind == Kind::kInt && on.text != "0");
+    if (on.kind == Kind::kUnknown) {
+      firefox_off = PolicyValue{Kind::kUnknown, std::string(kFirefoxSwitch) + ": " + on.text};
+    } else if (!enabled) {
+      firefox_off =
+          PolicyValue{Kind::kUnknown, "set, but Firefox reads the managed preferences only with " +
+                                          std::string(kFirefoxSwitch) + " true"};
+    } else {
+      firefox_off = PolicyValue{};  // kMissing here: the switch is on
+    }
+    return *firefox_off;
+  };
+  std::vector<PolicyValue> values;
+  values.reserve(paths.size());
+  for (std::string_view path : paths) {
+    PolicyValue v = combined(sources, path, firefox);
+    if (firefox && v.kind != Kind::kMissing && v.kind != Kind::kUnknown) {
+      const PolicyValue& off = switch_verdict();
+      if (off.kind != Kind::kMissing) v = off;
+    }
+    values.push_back(std::move(v));
   }
-  return v;
+  return values;
 }
 
 }  // namespace vantorix

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platforms/built_in_ai_policies.h"
 
@@ -29,7 +30,8 @@ class ManagedPreferences : public BuiltInAiPolicies {
   // `user`: the short name of the account the agent runs as. A name that is not one plain
   // folder name is not used, and only the device's file is read.
   ManagedPreferences(std::filesystem::path root, std::string user);
-  PolicyValue lookup(std::string_view browser, std::string_view path) override;
+  std::vector<PolicyValue> lookup_all(std::string_view browser,
+                                      const std::vector<std::string_view>& paths) override;
 
  private:
   std::filesystem::path root_;

@@ -20,12 +20,19 @@ using namespace testing_support;
 
 const fs::path kFixtures = fs::path(VANTORIX_SOURCE_DIR) / "tests/platforms/fixtures/built_in_ai";
 
-// Policies by "browser|path".
+// Policies by "browser|path"; counts the reads of each browser's policy store.
 struct MapPolicies : BuiltInAiPolicies {
   std::map<std::string, PolicyValue> values;
-  PolicyValue lookup(std::string_view browser, std::string_view path) override {
-    auto it = values.find(std::string(browser) + "|" + std::string(path));
-    return it == values.end() ? PolicyValue{} : it->second;
+  std::map<std::string, int> reads;
+  std::vector<PolicyValue> lookup_all(std::string_view browser,
+                                      const std::vector<std::string_view>& paths) override {
+    ++reads[std::string(browser)];
+    std::vector<PolicyValue> out;
+    for (std::string_view path : paths) {
+      auto it = values.find(std::string(browser) + "|" + std::string(path));
+      out.push_back(it == values.end() ? PolicyValue{} : it->second);
+    }
+    return out;
   }
 };
 
@@ -320,6 +327,20 @@ TEST(BuiltInAi, PoliciesOverrideThePreferences) {
   }
 }
 
+TEST(BuiltInAi, PoliciesAreReadOncePerBrowserPerCheck) {
+  MapPolicies policies;
+  policies.values = {{"Chrome|GeminiSettings", {PolicyValue::Kind::kInt, "1"}}};
+  std::vector<BrowserProfile> profiles{at("Chrome", kFixtures / "chrome/Default"),
+                                       at("Chrome", kFixtures / "chrome/Default"),
+                                       at("Edge", kFixtures / "edge/Default")};
+  profiles[1].profile = "Profile 1";
+  std::vector<BuiltInAiFinding> found = read(profiles, policies);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].state, "disabled");
+  EXPECT_EQ(found[1].state, "disabled") << "the second profile gets the same policies";
+  EXPECT_EQ(policies.reads, (std::map<std::string, int>{{"Chrome", 1}, {"Edge", 1}}));
+}
+
 TEST(BuiltInAi, ChromeProfileMirrorOfThePolicy) {
   TempDir dir;
   write_text(dir.path() / "Default" / "Preferences",
@@ -378,6 +399,12 @@ TEST(BuiltInAi, PolicyFilesChromiumFolderAndFirefoxFile) {
   EXPECT_EQ(gemini.kind, K::kInt);
   EXPECT_EQ(gemini.text, "1") << "the first file in name order that sets it decides";
   EXPECT_EQ(files.lookup("Chrome", "X").kind, K::kUnknown) << "an array is no policy value";
+  // All of a browser's policies at once, each answered in the order asked.
+  const std::vector<PolicyValue> all = files.lookup_all("Chrome", {"X", "GeminiSettings", "Y"});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].kind, K::kUnknown);
+  EXPECT_EQ(all[1].text, "1");
+  EXPECT_EQ(all[2].kind, K::kMissing);
 }
 
 TEST(BuiltInAi, FirefoxReadsOnlyTheFirstOfItsPolicyFilesThatExists) {

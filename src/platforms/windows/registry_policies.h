@@ -9,9 +9,12 @@ namespace vantorix {
 class RegistryPolicies : public BuiltInAiPolicies {
  public:
   explicit RegistryPolicies(Win32Api& api) : api_(api) {}
-  PolicyValue lookup(std::string_view browser, std::string_view path) override;
+  std::vector<PolicyValue> lookup_all(std::string_view browser,
+                                      const std::vector<std::string_view>& paths) override;
 
  private:
+  PolicyValue lookup_one(std::string_view browser, std::string_view path);
+
   Win32Api& api_;
 };
 

@@ -13,7 +13,16 @@ PolicyValue unknown(const std::exception& e) {
 
 }  // namespace
 
-PolicyValue RegistryPolicies::lookup(std::string_view browser, std::string_view path) {
+// Each value is its own registry read: there is no file to read once for all of them.
+std::vector<PolicyValue> RegistryPolicies::lookup_all(std::string_view browser,
+                                                      const std::vector<std::string_view>& paths) {
+  std::vector<PolicyValue> values;
+  values.reserve(paths.size());
+  for (std::string_view path : paths) values.push_back(lookup_one(browser, path));
+  return values;
+}
+
+PolicyValue RegistryPolicies::lookup_one(std::string_view browser, std::string_view path) {
   const std::string_view base = policy_registry_key(browser);
   if (base.empty()) return {};
   std::string key(base);
