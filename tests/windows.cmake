@@ -38,7 +38,7 @@ add_executable(test_windows_unit ${windows_unit_tests} support/captured_log.cpp
 target_include_directories(test_windows_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(test_windows_unit PRIVATE vantorix gmock_main)
 vantorix_precompile(test_windows_unit HEADERS VANTORIX_TEST_PCH_HEADERS)
-vantorix_path_definitions(test_windows_unit VANTORIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+vantorix_test_paths(test_windows_unit)
 
 set(wine_env "WINEDEBUG=-all")
 add_test(NAME test_windows_unit COMMAND test_windows_unit)

@@ -23,6 +23,7 @@
 #include "support/fake_programs.h"
 #include "support/kwin_session.h"
 #include "support/raw_http.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -56,18 +57,17 @@ std::size_t occurrences(const std::string& haystack, const std::string& text) {
 class KdePlasmaWayland : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef VANTORIX_TEST_QT_WINDOW_BINARY
-    GTEST_SKIP() << "built without the Qt window helper";
-#else
+    if (testing_support::built_program("vantorix_test_qt_window").empty()) {
+      GTEST_SKIP() << "built without the Qt window helper";
+    }
     if (auto why = testing_support::kwin_unavailable()) GTEST_SKIP() << *why;
     if (!testing_support::find_on_path("qterminal")) GTEST_SKIP() << "qterminal is not installed";
     kwin_ = std::make_unique<KwinSession>();
     // The Qt window runs as "firefox", so that it counts as a browser window.
     const fs::path browser = helpers_.path() / "firefox";
-    fs::copy_file(VANTORIX_TEST_QT_WINDOW_BINARY, browser);
+    fs::copy_file(testing_support::built_program("vantorix_test_qt_window"), browser);
     browser_pid_ = kwin_->start_client({browser.string(), kTitle});
     terminal_pid_ = kwin_->start_client({"qterminal"});
-#endif
   }
 
   void TearDown() override {

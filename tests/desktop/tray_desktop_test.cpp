@@ -25,6 +25,7 @@
 #include "support/child_process.h"
 #include "support/fake_programs.h"
 #include "support/raw_http.h"
+#include "support/test_paths.h"
 #include "support/tray_probe.h"
 #include "support/x_desktop.h"
 
@@ -59,7 +60,7 @@ constexpr auto kTrayLimit = 30s;
 
 using testing_support::window_helper;
 
-fs::path session_script() { return fs::path(VANTORIX_SOURCE_DIR) / "scripts" / "desktop-session"; }
+fs::path session_script() { return testing_support::source_dir() / "scripts" / "desktop-session"; }
 
 std::optional<std::string> screenshot_tools_missing() {
   for (const char* tool : {"import", "convert"}) {

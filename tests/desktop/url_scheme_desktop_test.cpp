@@ -23,6 +23,7 @@
 #include "support/child_process.h"
 #include "support/fake_programs.h"
 #include "support/raw_http.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -163,9 +164,9 @@ constexpr Route kGenericRoute{"generic", "X-Generic", nullptr, true};
 class UrlSchemeDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef VANTORIX_PROTOCOL_BINARY
-    GTEST_SKIP() << "built without the desktop components (VANTORIX_WITH_DESKTOP)";
-#else
+    if (testing_support::built_program("vantorix-protocol").empty()) {
+      GTEST_SKIP() << "built without the desktop components (VANTORIX_WITH_DESKTOP)";
+    }
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
       GTEST_SKIP() << "DISPLAY is not set: run the desktop tests inside scripts/desktop-session";
@@ -176,9 +177,9 @@ class UrlSchemeDesktopTest : public ::testing::Test {
     ASSERT_FALSE(AgentSandbox::wait_for_port(PORT, 300ms))
         << "another program already answers on port " << PORT;
     // The tool registers the agent that sits beside it.
-    fs::copy_file(VANTORIX_PROTOCOL_BINARY, sandbox_.bin_dir() / "vantorix-protocol");
+    fs::copy_file(testing_support::built_program("vantorix-protocol"),
+                  sandbox_.bin_dir() / "vantorix-protocol");
     sandbox_.env()["DISPLAY"] = display;
-#endif
   }
 
   // The sandbox's environment as a desktop session of kind `route` would give it. xdg-utils

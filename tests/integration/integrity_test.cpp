@@ -11,6 +11,7 @@
 #include "rules/integrity_rule.h"
 #include "support/agent_process.h"
 #include "support/raw_http.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -65,12 +66,13 @@ TEST(Integrity, HashOfItsOwnFileNoTracerNothingInjected) {
 
 TEST(Integrity, ALibraryForcedInWithLdPreloadIsNamed) {
   AgentSandbox box;
-  box.env()["LD_PRELOAD"] = VANTORIX_PRELOAD_PROBE;
+  box.env()["LD_PRELOAD"] = testing_support::built_program("vantorix_preload_probe").string();
   // A sanitizer build wants its runtime first; the probe library comes before it here.
   std::string asan = box.env().count("ASAN_OPTIONS") ? box.env()["ASAN_OPTIONS"] + ":" : "";
   box.env()["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
   const Json integrity = integrity_of_running_agent(box);
-  const std::string name = std::filesystem::path(VANTORIX_PRELOAD_PROBE).filename().string();
+  const std::string name =
+      testing_support::built_program("vantorix_preload_probe").filename().string();
   Json expected = system_preloads();
   expected.push_back(name);
   std::sort(expected.begin(), expected.end());

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_paths.h"
+
 namespace vantorix {
 namespace {
 
@@ -20,8 +22,7 @@ std::string run(const std::string& command) {
 }
 
 TEST(InfoPlist, ParsesAndNamesTheScheme) {
-  const std::filesystem::path plist =
-      std::filesystem::path(VANTORIX_BINARY_DIR) / "macos/Info.plist";
+  const std::filesystem::path plist = testing_support::binary_dir() / "macos/Info.plist";
   ASSERT_TRUE(std::filesystem::exists(plist));
   const std::string script =
       "import plistlib,sys\n"

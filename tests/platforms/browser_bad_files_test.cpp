@@ -10,6 +10,7 @@
 #include "platforms/browser_read_support.h"
 #include "support/captured_log.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -80,7 +81,7 @@ TEST(BrowserBadFiles, ChromiumFaultsNameTheirSource) {
        [session](const fs::path& p) {
          fs::remove(p / session);
          fs::create_directories(p / "Sessions_Encrypted");
-         fs::copy_file(fs::path(VANTORIX_SOURCE_DIR) /
+         fs::copy_file(testing_support::source_dir() /
                            "tests/platforms/fixtures/browsers/chromium_encrypted_session",
                        p / "Sessions_Encrypted" / "Session_13441895437596945");
        },

@@ -10,6 +10,7 @@
 #include "browser_fixture.h"
 #include "core/json.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -18,7 +19,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using namespace testing_support;
 
-const fs::path kFixtures = fs::path(VANTORIX_SOURCE_DIR) / "tests/platforms/fixtures/built_in_ai";
+const fs::path kFixtures = testing_support::source_dir() / "tests/platforms/fixtures/built_in_ai";
 
 // Policies by "browser|path"; counts the reads of each browser's policy store.
 struct MapPolicies : BuiltInAiPolicies {

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_paths.h"
+
 namespace vantorix::testing_support {
 namespace fs = std::filesystem;
 
 namespace {
 fs::path fixtures() {
-  return fs::path(VANTORIX_SOURCE_DIR) / "tests" / "platforms" / "fixtures" / "browsers";
+  return testing_support::source_dir() / "tests" / "platforms" / "fixtures" / "browsers";
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {

@@ -6,6 +6,7 @@
 
 #include "platforms/linux/compositor_parsing.h"
 #include "support/fake_programs.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 
@@ -16,8 +17,8 @@ namespace {
 using Windows = std::vector<ListedWindow>;
 
 std::string fixture(const std::string& name) {
-  return testing_support::read_text_file(std::filesystem::path(VANTORIX_SOURCE_DIR) / "tests" /
-                                         "platforms" / "fixtures" / name);
+  return testing_support::read_text_file(testing_support::source_dir() / "tests" / "platforms" /
+                                         "fixtures" / name);
 }
 
 // Captured from a headless sway: one native foot window on workspace 1, an empty scratchpad.

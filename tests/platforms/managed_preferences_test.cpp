@@ -7,6 +7,7 @@
 
 #include "browser_fixture.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 using K = PolicyValue::Kind;
 
-const fs::path kPlistFixtures = fs::path(VANTORIX_SOURCE_DIR) / "tests/rules/fixtures/plist";
+const fs::path kPlistFixtures = testing_support::source_dir() / "tests/rules/fixtures/plist";
 
 std::string plist(const std::string& members) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + members +

@@ -6,6 +6,7 @@
 
 #include "platforms/browser_built_in_ai.h"
 #include "support/fake_win32_api.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -59,7 +60,7 @@ TEST(RegistryPolicies, TurnOffGeminiOverTheProfilesSetUp) {
   api.machine_values["Software\\Policies\\BraveSoftware\\Brave\\BraveAIChatEnabled"] = "0";
   RegistryPolicies policies(api);
   const std::filesystem::path fixtures =
-      std::filesystem::path(VANTORIX_SOURCE_DIR) / "tests/platforms/fixtures/built_in_ai";
+      testing_support::source_dir() / "tests/platforms/fixtures/built_in_ai";
   std::vector<BrowserProfile> profiles(2);
   profiles[0].browser = "Chrome";
   profiles[0].profile = "Default";

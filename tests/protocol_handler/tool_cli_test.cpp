@@ -9,6 +9,7 @@
 
 #include "protocol_handler/tool_process.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace vantorix {
 namespace {
@@ -39,8 +40,8 @@ class ToolCli : public ::testing::Test {
     fake_ = root_.path() / "fake-bin";
     scratch_ = root_.path() / "scratch";
     for (const auto& d : {bin_, home_, fake_, scratch_}) fs::create_directories(d);
-    fs::copy_file(VANTORIX_PROTOCOL_BINARY, tool());
-    fs::copy_file(VANTORIX_AGENT_BINARY, agent());
+    fs::copy_file(testing_support::built_program("vantorix-protocol"), tool());
+    fs::copy_file(testing_support::built_program("vantorix-agent"), agent());
     calls_ = root_.path() / "calls.txt";
     // Each fake records how it was called; nothing reaches the real desktop database.
     for (const char* name : {"xdg-mime", "update-desktop-database"}) {

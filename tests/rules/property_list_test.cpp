@@ -9,13 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_paths.h"
+
 namespace vantorix {
 namespace {
 
 using K = PlistValue::Kind;
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VANTORIX_SOURCE_DIR) + "/tests/rules/fixtures/plist/" + name,
+  std::ifstream in(testing_support::source_dir().string() + "/tests/rules/fixtures/plist/" + name,
                    std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();

@@ -7,12 +7,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_paths.h"
+
 namespace vantorix {
 namespace {
 
 std::string fixture(const char* name) {
-  std::ifstream in(std::string(VANTORIX_SOURCE_DIR) + "/tests/platforms/fixtures/browsers/" + name,
-                   std::ios::binary);
+  std::ifstream in(
+      testing_support::source_dir().string() + "/tests/platforms/fixtures/browsers/" + name,
+      std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();

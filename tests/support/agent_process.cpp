@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/test_paths.h"
+
 extern char** environ;
 
 namespace vantorix::testing_support {
@@ -26,11 +28,10 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 AgentSandbox::AgentSandbox() {
-  std::filesystem::copy_file(VANTORIX_AGENT_BINARY, binary());
-#ifdef VANTORIX_TRAY_BINARY
+  std::filesystem::copy_file(testing_support::built_program("vantorix-agent"), binary());
   // The agent looks for its tray helper beside itself.
-  std::filesystem::copy_file(VANTORIX_TRAY_BINARY, bin_.path() / "vantorix-tray");
-#endif
+  const std::filesystem::path tray = testing_support::built_program("vantorix-tray");
+  if (!tray.empty()) std::filesystem::copy_file(tray, bin_.path() / "vantorix-tray");
   for (char** e = environ; *e != nullptr; ++e) {
     std::string kv = *e;
     std::size_t eq = kv.find('=');
