@@ -9,6 +9,7 @@
 
 #include "core/utf8.h"
 #include "rules/property_list.h"
+#include "rules/property_list_reader.h"
 
 namespace vantorix {
 namespace {
@@ -16,27 +17,17 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
 
-class BinaryReader {
+class BinaryReader : public PlistReaderBase {
  public:
   explicit BinaryReader(std::string_view bytes) : bytes_(bytes) {}
 
   PropertyList read() {
-    PropertyList out;
     PlistValue root;
-    if (trailer() && value(top_, 0, root)) {
-      out.root = std::move(root);
-    } else {
-      out.error = error_;
-    }
-    return out;
+    const bool ok = trailer() && value(top_, 0, root);
+    return result(ok, std::move(root));
   }
 
  private:
-  bool fail(std::string_view why) {
-    if (error_.empty()) error_ = why;
-    return false;
-  }
-
   // Whether `n` bytes from `at` lie within the objects.
   bool fits(std::uint64_t at, std::uint64_t n) const { return at <= end_ && n <= end_ - at; }
 
@@ -244,7 +235,6 @@ class BinaryReader {
   std::vector<bool> open_;  // objects being read now, to find cycles
   std::size_t built_ = 0;
   std::uint64_t text_bytes_ = 0;
-  std::string error_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/utf8.h"
 #include "rules/property_list.h"
+#include "rules/property_list_reader.h"
 
 namespace vantorix {
 namespace {
@@ -30,27 +31,17 @@ struct Tag {
   bool empty = false;  // <name/>
 };
 
-class XmlReader {
+class XmlReader : public PlistReaderBase {
  public:
   explicit XmlReader(std::string_view text) : s_(text) {}
 
   PropertyList read() {
-    PropertyList out;
     PlistValue root;
-    if (document(root)) {
-      out.root = std::move(root);
-    } else {
-      out.error = error_;
-    }
-    return out;
+    const bool ok = document(root);
+    return result(ok, std::move(root));
   }
 
  private:
-  bool fail(std::string_view why) {
-    if (error_.empty()) error_ = why;
-    return false;
-  }
-
   bool at(std::string_view word) const { return s_.substr(pos_, word.size()) == word; }
 
   // Moves past `end`, which must follow.
@@ -257,7 +248,6 @@ class XmlReader {
   std::string_view s_;
   std::size_t pos_ = 0;
   std::size_t built_ = 0;
-  std::string error_;
 };
 
 }  // namespace
