@@ -79,21 +79,45 @@ bool tcp_row_with(int port, int state) {
   return found;
 }
 
-// A display number nobody uses, and an Xvfb on it.
-std::unique_ptr<ChildProcess> start_xvfb(std::string& display) {
-  for (int n = 400 + ::getpid() % 300;; ++n) {
-    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-        fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-      continue;
+// An Xvfb on a display number nobody uses. Killed, Xvfb leaves its lock file and socket behind:
+// they go with it, so that the machine's /tmp keeps nothing of the test.
+class PrivateXvfb {
+ public:
+  explicit PrivateXvfb(std::string& display) {
+    for (int n = 400 + ::getpid() % 300;; ++n) {
+      if (fs::exists(socket_of(n)) || fs::exists(lock_of(n))) continue;
+      display = ":" + std::to_string(n);
+      number_ = n;
+      process_ = std::make_unique<ChildProcess>(
+          "/usr/bin/Xvfb", std::vector<std::string>{"Xvfb", display, "-ac", "-nolisten", "tcp",
+                                                    "-screen", "0", "800x600x24", "-noreset"});
+      if (wait_until([&] { return fs::exists(socket_of(n)) || !process_->running(); }) &&
+          process_->running()) {
+        return;
+      }
+      remove_files();
     }
-    display = ":" + std::to_string(n);
-    auto x = std::make_unique<ChildProcess>(
-        "/usr/bin/Xvfb", std::vector<std::string>{"Xvfb", display, "-ac", "-nolisten", "tcp",
-                                                  "-screen", "0", "800x600x24", "-noreset"});
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (wait_until([&] { return fs::exists(socket) || !x->running(); }) && x->running()) return x;
   }
-}
+  ~PrivateXvfb() { remove_files(); }
+  PrivateXvfb(const PrivateXvfb&) = delete;
+  PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+
+ private:
+  static std::string socket_of(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
+  static std::string lock_of(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
+  // Only once the server has ended: a running one still owns its files.
+  void remove_files() {
+    if (!process_) return;
+    process_->stop();
+    std::error_code ignored;
+    fs::remove(socket_of(number_), ignored);
+    fs::remove(lock_of(number_), ignored);
+    process_.reset();
+  }
+
+  int number_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
 
 struct VncDesktop : ::testing::Test {
   void SetUp() override {
@@ -101,7 +125,7 @@ struct VncDesktop : ::testing::Test {
                                 "/usr/bin/python3", "/usr/bin/setpriv"}) {
       if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed";
     }
-    desktop = start_xvfb(desktop_display);
+    desktop = std::make_unique<PrivateXvfb>(desktop_display);
   }
   RemoteControlFinding check() {
     EnvLookup env = [this](const char* name) -> std::optional<std::string> {
@@ -137,7 +161,7 @@ struct VncDesktop : ::testing::Test {
   }
 
   std::string desktop_display;
-  std::unique_ptr<ChildProcess> desktop;
+  std::unique_ptr<PrivateXvfb> desktop;
   RemoteControlMemory memory;
 };
 
@@ -158,7 +182,7 @@ TEST_F(VncDesktop, ALocalViewerOfAnotherDisplayBesideAnIdleDaemonIsNotRemote) {
   // A virtual machine's console stand-in: a VNC server on a display of its own, viewed from
   // this desktop over loopback.
   std::string console_display;
-  auto console = start_xvfb(console_display);
+  PrivateXvfb console(console_display);
   const int console_port = free_port();
   auto server = x11vnc(console_display, console_port);
   ChildProcess viewer("/usr/bin/xtigervncviewer", {"xtigervncviewer", "-display", desktop_display,
