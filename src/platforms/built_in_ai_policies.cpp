@@ -98,33 +98,31 @@ std::vector<PolicyFolder> policy_folders_for(TableSystem system) {
 
 std::vector<PolicyValue> PolicyFiles::lookup_all(std::string_view browser,
                                                  const std::vector<std::string_view>& paths) {
-  // The files that speak for this browser, in order of precedence.
-  std::vector<PolicyFile> files;
+  std::vector<PolicyValue> values(paths.size());
+  std::size_t left = paths.size();
+  // The files are taken in order of precedence, each read once and dropped before the next: a
+  // path is decided by the first file that sets it (or that cannot be read).
+  auto take = [&](const PolicyFile& file) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (values[i].kind != PolicyValue::Kind::kMissing) continue;
+      values[i] = verdict(file, paths[i]);
+      if (values[i].kind != PolicyValue::Kind::kMissing) --left;
+    }
+  };
   for (const PolicyFolder& folder : folders_) {
-    if (folder.browser != browser) continue;
+    if (folder.browser != browser || left == 0) continue;
     if (folder.firefox) {
       // Firefox reads one file, the first that exists, and nothing of the others.
       if (std::optional<PolicyFile> f = load_policy_file(folder.path, true)) {
-        files.push_back(std::move(*f));
+        take(*f);
         break;
       }
       continue;
     }
     for (const fs::path& file : json_files_in(folder.path)) {
-      if (std::optional<PolicyFile> f = load_policy_file(file, false)) {
-        files.push_back(std::move(*f));
-      }
+      if (left == 0) break;
+      if (std::optional<PolicyFile> f = load_policy_file(file, false)) take(*f);
     }
-  }
-  std::vector<PolicyValue> values;
-  values.reserve(paths.size());
-  for (std::string_view path : paths) {
-    PolicyValue v;
-    for (const PolicyFile& file : files) {
-      v = verdict(file, path);
-      if (v.kind != PolicyValue::Kind::kMissing) break;
-    }
-    values.push_back(std::move(v));
   }
   return values;
 }
