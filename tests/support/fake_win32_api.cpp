@@ -279,7 +279,11 @@ void FakeWin32Api::release_openings() {
 
 void FakeWin32Api::open_clipboard() {
   std::unique_lock<std::mutex> hold(clip_lock_);
-  clip_changed_.wait(hold, [&] { return !openings_blocked_; });
+  if (openings_blocked_) {
+    // A hanging opening ends once released and the clipboard is free: the late openings that
+    // were released together then all succeed, one after another, whatever the scheduling.
+    clip_changed_.wait(hold, [&] { return !openings_blocked_ && !clip_owner_; });
+  }
   if (clipboard_held_elsewhere || clip_owner_) fail(kAccessDenied);
   clip_owner_ = std::this_thread::get_id();
   ++openings_;
@@ -292,9 +296,12 @@ void FakeWin32Api::require_opener(std::unique_lock<std::mutex>&) {
 }
 
 void FakeWin32Api::close_clipboard() {
-  std::unique_lock<std::mutex> hold(clip_lock_);
-  require_opener(hold);
-  clip_owner_.reset();
+  {
+    std::unique_lock<std::mutex> hold(clip_lock_);
+    require_opener(hold);
+    clip_owner_.reset();
+  }
+  clip_changed_.notify_all();
 }
 
 bool FakeWin32Api::clipboard_format_available(unsigned format) {

@@ -123,7 +123,8 @@ class FakeWin32Api : public Win32Api {
   std::map<unsigned, std::optional<std::string>> clipboard;
   // Another program holds the clipboard: openings fail with access denied.
   bool clipboard_held_elsewhere = false;
-  // Openings block until release_openings() (a hanging OpenClipboard).
+  // Openings block until release_openings() (a hanging OpenClipboard), then each waits for the
+  // clipboard to be free.
   void block_openings();
   void release_openings();
   // Reads of the data block until release_reads(), for `at_most` at the longest (an owner
