@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/agent_process.h"
 #include "support/child_process.h"
@@ -110,8 +111,13 @@ TEST_F(Browsers, ReportsWhatTheBrowsersHoldWithAndWithoutASession) {
   auto child = run_as("chromium", {"--type=renderer", "--enable-automation"});
   auto fellou = run_as("fellou", {});
   Json in_session;
+  // Each poll is a request: paced, so that the wait stays inside the endpoint's 60 a minute
+  // however soon the agent answers.
+  bool first_poll = true;
   ASSERT_TRUE(testing_support::wait_until(
       [&] {
+        if (!first_poll) std::this_thread::sleep_for(500ms);
+        first_poll = false;
         in_session = browsers();
         return with(in_session["changes"], "what", "automation").size() == 1 &&
                !with(in_session["changes"], "what", "ai_browser").empty();
