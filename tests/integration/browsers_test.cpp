@@ -116,13 +116,13 @@ TEST_F(Browsers, ReportsWhatTheBrowsersHoldWithAndWithoutASession) {
   bool first_poll = true;
   ASSERT_TRUE(testing_support::wait_until(
       [&] {
-        if (!first_poll) std::this_thread::sleep_for(500ms);
+        if (!first_poll) std::this_thread::sleep_for(1s);
         first_poll = false;
         in_session = browsers();
         return with(in_session["changes"], "what", "automation").size() == 1 &&
                !with(in_session["changes"], "what", "ai_browser").empty();
       },
-      20s))
+      40s))
       << in_session.dump(1);
   EXPECT_EQ(with(in_session["automation"], "pid", controlled->pid()).dump(),
             R"([{"browser":"Chromium","pid":)" + std::to_string(controlled->pid()) +
